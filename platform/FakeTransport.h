@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Transport.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace platform {
+
+// An in-memory transport for tests: it records every datagram sent, hands it
+// to an optional peer (a fake unit), and delivers datagrams to the sockets
+// bound to their port, asynchronously as a real network would.
+class FakeTransport : public Transport
+{
+public:
+    struct Sent
+    {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        QHostAddress to;
+        quint16 toPort = 0;
+        QByteArray data;
+    };
+
+    QList<QHostAddress> addresses;
+    QList<Sent> sent;
+    // Called for every datagram sent; a fake unit answers with deliver().
+    std::function<void(const Sent&)> peer;
+
+    QList<QHostAddress> interfaceAddresses() override { return addresses; }
+    std::unique_ptr<DatagramSocket> createSocket() override;
+
+    // Queues the datagram on every socket bound to port (0.0.0.0 or the
+    // address it was sent to) and raises readyRead from the event loop.
+    void deliver(const QByteArray& data, quint16 port, const QHostAddress& from = QHostAddress(QStringLiteral("198.51.100.2")),
+                 quint16 fromPort = 11000);
+
+    int boundSocketCount(quint16 port) const;
+
+private:
+    friend class FakeDatagramSocket;
+    QList<QPointer<DatagramSocket>> m_sockets;
+};
+
+} // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platform {
+
+// Every sleep and timer period goes through this, so tests can run the
+// two-minute restart wait in a fraction of a second. Only test code can
+// change the scale (platform/Testing.h); the program always runs at 1.0.
+double timeScale();
+int scaledMs(int ms);
+
+} // namespace platform
