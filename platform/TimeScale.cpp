@@ -1,5 +1,4 @@
 #include "platform/TimeScale.h"
-#include "platform/Testing.h"
 
 #include <cmath>
 

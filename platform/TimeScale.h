@@ -8,4 +8,9 @@ namespace platform {
 double timeScale();
 int scaledMs(int ms);
 
+namespace testing {
+// For tests only (also declared in platform/Testing.h).
+void setTimeScale(double scale);
+} // namespace testing
+
 } // namespace platform
