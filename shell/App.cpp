@@ -1,0 +1,70 @@
+#include "shell/App.h"
+
+#include "platform/Dialogs.h"
+#include "shell/Controls.h"
+#include "shell/Main.h"
+#include "shell/Pictures.h"
+#include "shell/Quenda1.h"
+
+#include <QLocale>
+
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Setup Wizard"));
+    setApplicationVersion(shortVersion());
+    setFont(shell::systemFont());
+}
+
+App::~App() = default;
+
+App* App::instance()
+{
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+void App::setAutoQuit(bool on)
+{
+    QApplication::setQuitOnLastWindowClosed(on);
+}
+
+bool App::autoQuit()
+{
+    return QApplication::quitOnLastWindowClosed();
+}
+
+QString App::shortVersion()
+{
+    return QStringLiteral(QUENDA_VERSION);
+}
+
+QDate App::buildDate()
+{
+    // __DATE__ is "Mmm dd yyyy", with a blank before a one-digit day.
+    return QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+}
+
+void App::refuse()
+{
+    platform::message(QStringLiteral("Another Movra Utility or Setup Wizard is running! Please Close it first."));
+    QCoreApplication::exit(0);
+}
+
+void App::Event_Open()
+{
+    OEM = QStringLiteral("Quenda");
+    Main* wizard = platform::shared<Main>();
+    wizard->setBackdrop(pictures::bgmain());
+    platform::shared<Quenda1>()->setBackdrop(pictures::bgwelcome());
+    wizard->hide();
+
+    wizard_instance = std::make_unique<platform::NamedMutex>(QStringLiteral("Quenda_Wizard"));
+    if (!wizard_instance->tryEnter()) {
+        refuse();
+        return;
+    }
+    instance_ = std::make_unique<platform::NamedMutex>(QStringLiteral("Movra_Utility"));
+    if (!instance_->tryEnter()) {
+        refuse();
+        return;
+    }
+}
