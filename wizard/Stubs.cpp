@@ -37,9 +37,6 @@ bool Main::cfm_pass_field1_KeyDown(const QString&)
 void Main::Exec_Thread_Run() {}
 void Main::Setup_other_BTN_Action() {}
 void Main::Browser_BTN_Action() {}
-void Main::FTP1_Error(const QString&) {}
-void Main::FTP1_Progress(int) {}
-void Main::FTP1_Done() {}
 void Main::start_browser_1_Action() {}
 void Main::upg_timer_Action() {}
 void Main::CFG_Thread_Run() {}
@@ -56,10 +53,6 @@ bool Main::Check_segment(const QString&, int)
 bool Main::Do_upgrade()
 {
     return false;
-}
-bool Main::Final_restart()
-{
-    return true;
 }
 bool Main::FTP_Upload(const QString&, const QString&, const QString&)
 {
