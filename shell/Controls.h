@@ -17,7 +17,7 @@ namespace shell {
 // same on every machine: DejaVu Sans, which every Qt desktop has through
 // fontconfig. Sizes are pixels (the designs' points at 72 dpi); 0 takes the
 // default size.
-constexpr int kSystemFontSize = 12;
+constexpr int kSystemFontSize = 11;
 constexpr int kSmallSystemFontSize = 10;
 QFont systemFont(int size = 0, bool bold = false);
 QFont smallSystemFont(int size = 0, bool bold = false);

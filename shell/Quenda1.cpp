@@ -16,6 +16,7 @@ Quenda1::Quenda1()
 {
     Layout();
     CreateControls();
+    show();
 }
 
 void Quenda1::Layout()
@@ -31,7 +32,6 @@ void Quenda1::Layout()
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    show();
 }
 
 void Quenda1::CreateControls()

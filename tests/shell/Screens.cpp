@@ -1,0 +1,61 @@
+// Takes a screenshot of each window and each phase of the wizard window:
+// quenda-shell-screens <output folder>. For looking at the layouts by eye.
+#include "ShellFixture.h"
+
+#include "shell/FW_Window.h"
+#include "shell/Quenda1.h"
+#include "shell/Set_Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    ShellFixture fixture;
+    auto save = [&](QWidget* w, const char* name) { w->grab().save(out.filePath(QLatin1String(name))); };
+
+    Quenda1* welcome = platform::shared<Quenda1>();
+    welcome->Timer1->setEnabled(false);
+    save(welcome, "welcome.png");
+
+    Main* wizard = fixture.openWizard();
+    wizard->show();
+    auto* row = new QTreeWidgetItem(wizard->ListBox1);
+    for (int c = 0; c < 14; ++c)
+        row->setText(c, QStringLiteral("cell %1").arg(c));
+    for (int phase : {0, 1, 2, 5, 6}) {
+        wizard->move_to_phase(phase);
+        save(wizard, qPrintable(QStringLiteral("phase%1-before-login.png").arg(phase)));
+    }
+
+    Set_Window* set = platform::shared<Set_Window>();
+    set->show();
+    set->Net_check->setText(QStringLiteral("OK"));
+    shell::setTextColor(set->Net_check, QColor(0x00, 0x4F, 0x00));
+    set->Net_check->show();
+    set->Set_PGW->show();
+    set->Progress_OK->setEnabled(false);
+    save(set, "set_window.png");
+
+    FW_Window* fw = platform::shared<FW_Window>();
+    fw->show();
+    fw->Net_check->setText(QStringLiteral("OK"));
+    shell::setTextColor(fw->Net_check, QColor(0x00, 0x4F, 0x00));
+    fw->Net_check->show();
+    fw->PW_check->setText(QStringLiteral("Skipped"));
+    shell::setTextColor(fw->PW_check, QColor(0x00, 0x00, 0x9B));
+    fw->PW_check->show();
+    fw->UP_chk->setText(QStringLiteral("42%"));
+    fw->UP_chk->show();
+    fw->Set_PGW->show();
+    fw->Progress_OK->setEnabled(false);
+    save(fw, "fw_window.png");
+    return 0;
+}
