@@ -6,7 +6,9 @@
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QStringList>
 
 // A wizard window that sends nothing: the fake transport is in place before
 // the window exists, and the pictures come from the source tree.
@@ -20,11 +22,20 @@ public:
             QString::fromLocal8Bit(source.isEmpty() ? QByteArray(QUENDA_SOURCE_DIR) : source) +
             QStringLiteral("/Resources"));
         platform::testing::setTransport(&transport);
+        platform::testing::setDialogHandler([this](const platform::DialogRequest& r) {
+            dialogs << r.text;
+            return 0;
+        });
+        platform::testing::setUrlOpener([](const QUrl&) { return true; });
     }
     ~ShellFixture()
     {
         platform::registry::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::testing::setDialogHandler(nullptr);
+        platform::testing::setUrlOpener(nullptr);
         platform::testing::setTransport(nullptr);
+        platform::testing::setTimeScale(1.0);
     }
 
     // The window after the set-up that its open handler does for the phase
@@ -54,4 +65,5 @@ public:
     void setSlotLimit(int limit);
 
     platform::FakeTransport transport;
+    QStringList dialogs;
 };
