@@ -1,0 +1,138 @@
+// The single-instance rule, across processes: this test binary also runs as
+// the program (with --as-program DIR), its lock files kept in DIR and its
+// datagrams on the fake transport.
+#include "platform/FakeTransport.h"
+#include "platform/NamedMutex.h"
+#include "platform/Testing.h"
+#include "shell/App.h"
+#include "shell/Main.h"
+#include "shell/Quenda1.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("Another Movra Utility or Setup Wizard is running! Please Close it first.");
+
+// The program's start-up, as main() does it; every message box is written to
+// standard output instead, with whether the wizard window exists hidden.
+int runAsProgram(int argc, char** argv, const char* lockDir)
+{
+    platform::FakeTransport transport;
+    platform::testing::setTransport(&transport);
+    platform::testing::setMutexDirectory(QString::fromLocal8Bit(lockDir));
+    platform::testing::setDialogHandler([](const platform::DialogRequest& r) {
+        const Main* wizard = platform::findShared<Main>();
+        std::printf("message: %s | wizard %s\n", qPrintable(r.text),
+                    !wizard ? "missing" : (wizard->isVisible() ? "shown" : "hidden"));
+        std::fflush(stdout);
+        return 0;
+    });
+    App app(argc, argv);
+    platform::shared<Quenda1>();
+    QTimer::singleShot(0, &app, [&app] {
+        app.Event_Open();
+        std::printf("started\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refused_data();
+    void refused();
+    void bothTakenAndKeptUntilTheProcessEnds();
+
+private:
+    QProcess* start(const QString& lockDir)
+    {
+        auto* p = new QProcess(this);
+        p->setProgram(QCoreApplication::applicationFilePath());
+        p->setArguments({QStringLiteral("--as-program"), lockDir});
+        p->start();
+        return p;
+    }
+    QTemporaryDir m_dir;
+};
+
+void TestSingleInstance::refused_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a second wizard") << "Quenda_Wizard";
+    QTest::newRow("the sibling utility") << "Movra_Utility";
+}
+
+void TestSingleInstance::refused()
+{
+    QFETCH(QString, held);
+    QTemporaryDir dir;
+    platform::testing::setMutexDirectory(dir.path());
+    platform::NamedMutex other(held);
+    QVERIFY(other.tryEnter());
+
+    QProcess* copy = start(dir.path());
+    QVERIFY(copy->waitForFinished(20000));
+    QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy->exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(copy->readAllStandardOutput());
+    // Shown once, after the wizard window was made and hidden.
+    QCOMPARE(out.count(kRefusal), 1);
+    QVERIFY2(out.contains(kRefusal + QStringLiteral(" | wizard hidden")), qPrintable(out));
+    // The holder is not disturbed.
+    platform::NamedMutex again(held);
+    QVERIFY(!again.tryEnter());
+}
+
+void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
+{
+    QTemporaryDir dir;
+    platform::testing::setMutexDirectory(dir.path());
+    QProcess* first = start(dir.path());
+    QVERIFY(first->waitForStarted());
+    QString out;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (out += QString::fromLocal8Bit(first->readAllStandardOutput())).contains(QLatin1String("started")),
+        qPrintable(out + QString::fromLocal8Bit(first->readAllStandardError())), 20000);
+    {
+        platform::NamedMutex wizard(QStringLiteral("Quenda_Wizard"));
+        platform::NamedMutex sibling(QStringLiteral("Movra_Utility"));
+        QVERIFY(!wizard.tryEnter());
+        QVERIFY(!sibling.tryEnter());
+    }
+    QProcess* second = start(dir.path());
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(QString::fromLocal8Bit(second->readAllStandardOutput()).contains(kRefusal));
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // A copy that dies (here killed outright) leaves nothing that blocks.
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    QVERIFY(first->waitForFinished(5000));
+    platform::NamedMutex wizard(QStringLiteral("Quenda_Wizard"));
+    platform::NamedMutex sibling(QStringLiteral("Movra_Utility"));
+    QVERIFY(wizard.tryEnter());
+    QVERIFY(sibling.tryEnter());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--as-program") == 0)
+        return runAsProgram(argc, argv, argv[2]);
+    QApplication app(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_single_instance.moc"
