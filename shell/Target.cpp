@@ -2,10 +2,18 @@
 
 namespace shell {
 
-// Bridged to the protocol module's unit record once it is in the build.
+namespace {
+int g_slotLimit = 0;
+}
+
+// Held here until the protocol module's unit record is in the build.
 int slotLimit()
 {
-    return 0;
+    return g_slotLimit;
+}
+void setSlotLimit(int limit)
+{
+    g_slotLimit = limit;
 }
 
 void acceptExchange() {}

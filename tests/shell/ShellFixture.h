@@ -67,3 +67,9 @@ public:
     platform::FakeTransport transport;
     QStringList dialogs;
 };
+
+#include "shell/Target.h"
+inline void ShellFixture::setSlotLimit(int limit)
+{
+    shell::setSlotLimit(limit);
+}
