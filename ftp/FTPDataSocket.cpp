@@ -1,0 +1,139 @@
+#include "ftp/FTPDataSocket.h"
+#include "ftp/FTPUploadSocket.h"
+
+#include <QFileInfo>
+#include <QTcpServer>
+
+// Hands over the raw descriptor, so the data socket itself becomes the
+// connection and a stranger's connection can be turned away before any byte.
+class FTPDataSocket::Listener : public QTcpServer
+{
+public:
+    explicit Listener(FTPDataSocket* owner) : QTcpServer(owner), m_owner(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_owner->takeConnection(descriptor); }
+
+private:
+    FTPDataSocket* m_owner;
+};
+
+namespace {
+bool sameHost(const QHostAddress& a, const QHostAddress& b)
+{
+    bool okA = false;
+    bool okB = false;
+    const quint32 v4a = a.toIPv4Address(&okA);
+    const quint32 v4b = b.toIPv4Address(&okB);
+    if (okA && okB)
+        return v4a == v4b;
+    return a.isEqual(b);
+}
+} // namespace
+
+FTPDataSocket::FTPDataSocket(FTPUploadSocket* control)
+    : QTcpSocket(control), ControlSock(control), m_listener(new Listener(this))
+{
+    connect(this, &QAbstractSocket::errorOccurred, this, &FTPDataSocket::Event_Error);
+    connect(this, &QIODevice::bytesWritten, this, [this] {
+        if (bytesToWrite() == 0)
+            Event_SendComplete();
+    });
+}
+
+FTPDataSocket::~FTPDataSocket() = default;
+
+bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer)
+{
+    Close();
+    m_peer = peer;
+    return m_listener->listen(local, port);
+}
+
+bool FTPDataSocket::IsListening() const { return m_listener->isListening(); }
+
+int FTPDataSocket::ListenError() const { return int(m_listener->serverError()); }
+
+void FTPDataSocket::Close()
+{
+    m_listener->close();
+    // abort() drops what is still queued and, being our own close, raises no error.
+    abort();
+}
+
+void FTPDataSocket::takeConnection(qintptr descriptor)
+{
+    if (state() != UnconnectedState) {
+        QTcpSocket stray;
+        stray.setSocketDescriptor(descriptor);
+        stray.abort();
+        return;
+    }
+    if (!setSocketDescriptor(descriptor))
+        return;
+    if (!sameHost(peerAddress(), m_peer)) {
+        abort();
+        return;
+    }
+    m_listener->close();
+    Event_Connected();
+}
+
+int FTPDataSocket::Percentage(qint64 sent, qint64 size)
+{
+    if (size <= 0)
+        return 100;
+    return int(sent * 100 / size);
+}
+
+void FTPDataSocket::Event_Connected()
+{
+    const int index = ControlSock->gCurFile;
+    if (index < 0 || index >= ControlSock->Files.size() || ControlSock->Files.at(index).isEmpty()) {
+        ControlSock->Finished(QStringLiteral("Can't find file: "));
+        return;
+    }
+    const QString path = ControlSock->Files.at(index);
+    gBS = std::make_unique<QFile>(path);
+    if (QFileInfo(path).isDir() || !gBS->open(QIODevice::ReadOnly)) {
+        ControlSock->Finished(QStringLiteral("Can't open file: ") + QFileInfo(path).fileName());
+        return;
+    }
+    gFileSize = gBS->size();
+    gFileSent = 0;
+    sendChunk();
+}
+
+void FTPDataSocket::Event_SendComplete()
+{
+    if (!gBS || state() != ConnectedState)
+        return;
+    if (gBS->atEnd()) {
+        disconnectFromHost();
+        return;
+    }
+    sendChunk();
+}
+
+void FTPDataSocket::sendChunk()
+{
+    m_chunk.resize(gBufferSize);
+    const qint64 n = gBS->read(m_chunk.data(), gBufferSize);
+    const qint64 got = n < 0 ? 0 : n;
+    gFileSent += got;
+    ControlSock->CallProgress(Percentage(gFileSent, gFileSize));
+    if (state() != ConnectedState) // the owner's progress handler may have ended the upload
+        return;
+    if (got == 0) {
+        // An empty file, or nothing more to read: the close tells the server the file is complete.
+        disconnectFromHost();
+        return;
+    }
+    write(m_chunk.constData(), got);
+    ControlSock->ResetTimer();
+}
+
+void FTPDataSocket::Event_Error()
+{
+    ControlSock->Finished(QStringLiteral("Error while receiving the file: ") + QString::number(int(error())));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFile>
+#include <QTcpSocket>
+#include <memory>
+
+class FTPUploadSocket;
+class QTcpServer;
+
+// The data connection of active mode: it listens on the data port, takes the
+// server's connection back and streams the current file to it, one chunk in
+// flight at a time. It reports only by calling back into the control
+// connection.
+class FTPDataSocket : public QTcpSocket
+{
+    Q_OBJECT
+public:
+    explicit FTPDataSocket(FTPUploadSocket* control);
+    ~FTPDataSocket() override;
+
+    // Waits for one connection from `peer` on `local`:`port`. Connections
+    // from anywhere else are turned away and the wait goes on.
+    bool Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer);
+    bool IsListening() const;
+    // The reason the last Listen failed, as a socket error code.
+    int ListenError() const;
+    // Stops listening and drops the connection; raises no event.
+    void Close();
+
+    virtual void Event_Connected();
+    virtual void Event_Error();
+    virtual void Event_SendComplete();
+
+    // Percentage of `size` that `sent` is, fraction dropped; 100 for an empty file.
+    static int Percentage(qint64 sent, qint64 size);
+
+    qint64 gBufferSize = 65536;
+    qint64 gFileSent = 0;
+
+protected:
+    FTPUploadSocket* ControlSock; // not owned: the client owns this socket
+    std::unique_ptr<QFile> gBS;
+    qint64 gFileSize = 0;
+
+private:
+    class Listener;
+    void takeConnection(qintptr descriptor);
+    void sendChunk();
+
+    Listener* m_listener;
+    QHostAddress m_peer;
+    QByteArray m_chunk;
+};

@@ -1,0 +1,10 @@
+#include "ftp/FTPTimeoutTimer.h"
+#include "ftp/FTPUploadSocket.h"
+
+FTPTimeoutTimer::FTPTimeoutTimer(FTPUploadSocket* socket, int period) : platform::Timer(socket), SocketHandle(socket)
+{
+    setPeriod(period == 0 ? 10000 : period);
+    connect(this, &platform::Timer::action, this, &FTPTimeoutTimer::Event_Action);
+}
+
+void FTPTimeoutTimer::Event_Action() { SocketHandle->CallTimeout(); }
