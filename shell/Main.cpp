@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "ftp/FTPUploadSocket.h"
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
 #include "shell/Pictures.h"
@@ -57,7 +58,7 @@ QLabel* makeStepLabel(QWidget* parent, const char* name, QRect geometry, const Q
 {
     QLabel* label = makeLabel(parent, name, geometry, text);
     label->setWordWrap(wraps);
-    label->setAlignment(Qt::AlignLeft | (wraps ? Qt::AlignTop : Qt::AlignVCenter));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -389,6 +390,19 @@ void Main::_CreateControls2()
     }
     connect(Browser_BTN, &QPushButton::clicked, this, [this] { Browser_BTN_Action(); });
 
+    // The firmware run sets the server, account and folder before each start.
+    FTP1 = new FTPUploadSocket;
+    FTP1->setParent(this);
+    FTP1->setObjectName(QStringLiteral("FTP1"));
+    FTP1->Address.clear();
+    FTP1->Port = 0;
+    FTP1->Username.clear();
+    FTP1->Password.clear();
+    FTP1->Directory.clear();
+    connect(FTP1, &FTPUploadSocket::Error, this, [this](const QString& message) { FTP1_Error(message); });
+    connect(FTP1, &FTPUploadSocket::Progress, this, [this](int percent) { FTP1_Progress(percent); });
+    connect(FTP1, &FTPUploadSocket::Done, this, [this] { FTP1_Done(); });
+
     start_browser_1 = makeButton(this, "start_browser_1", {189, 401, 96, 22}, QStringLiteral("Start Browser"),
                                  shell::smallSystemFont(12, true));
     connect(start_browser_1, &QPushButton::clicked, this, [this] { start_browser_1_Action(); });
@@ -502,8 +516,11 @@ void Main::stopWorkers()
     for (platform::Timer* timer : {Timer1, upg_timer})
         if (timer)
             timer->setEnabled(false);
-    if (UDPR)
+    // No reply is handled once the window closes, also one already queued.
+    if (UDPR) {
+        UDPR->disconnect(this);
         UDPR->close();
+    }
     for (const auto& socket : udps_array)
         socket->close();
 }

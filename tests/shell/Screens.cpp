@@ -34,6 +34,12 @@ int main(int argc, char** argv)
         wizard->move_to_phase(phase);
         save(wizard, qPrintable(QStringLiteral("phase%1-before-login.png").arg(phase)));
     }
+    fixture.setSlotLimit(5);
+    for (int phase : {0, 1, 2, 5, 6}) {
+        wizard->move_to_phase(phase);
+        save(wizard, qPrintable(QStringLiteral("phase%1-after-login.png").arg(phase)));
+    }
+    fixture.setSlotLimit(0);
 
     Set_Window* set = platform::shared<Set_Window>();
     set->show();

@@ -2,6 +2,7 @@
 // any open handler), and the progress and welcome windows' layouts.
 #include "ShellFixture.h"
 
+#include "ftp/FTPUploadSocket.h"
 #include "shell/FW_Window.h"
 #include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
@@ -331,6 +332,12 @@ void TestLayout::nonVisualControls()
     QCOMPARE(m_main->upg_timer->period(), 500);
     for (platform::Thread* t : {m_main->pg_thread, m_main->Exec_Thread, m_main->CFG_Thread})
         QVERIFY(!t->isRunning());
+    QVERIFY(m_main->FTP1);
+    QCOMPARE(m_main->FTP1->parent(), m_main.get());
+    QVERIFY(!m_main->FTP1->IsRunning());
+    QCOMPARE(m_main->FTP1->Port, 0);
+    QVERIFY(m_main->FTP1->Address.isEmpty() && m_main->FTP1->Username.isEmpty() && m_main->FTP1->Password.isEmpty() &&
+            m_main->FTP1->Directory.isEmpty());
     QVERIFY(m_fixture->transport.sent.isEmpty());
 }
 
