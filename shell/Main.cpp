@@ -477,15 +477,17 @@ void Main::_CreateControls2()
 
 void Main::headingClicked(int column)
 {
+    // The header flips its own indicator on a click; the direction is kept
+    // here so that it is the same whatever the header did.
+    m_sortOrder =
+        column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortColumn = column;
     QHeaderView* header = ListBox1->header();
-    const bool again = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
-    const Qt::SortOrder order =
-        again && header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, order);
+    header->setSortIndicator(column, m_sortOrder);
     if (!ListBox1_SortColumn(column))
-        ListBox1->sortItems(column, order);
-    header->setSortIndicator(column, order);
+        ListBox1->sortItems(column, m_sortOrder);
+    header->setSortIndicator(column, m_sortOrder);
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* event)

@@ -230,4 +230,6 @@ private:
     void stopWorkers();
 
     QPixmap m_backdrop;
+    int m_sortColumn = -1; // the heading clicked last, and its direction
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

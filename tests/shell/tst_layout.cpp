@@ -8,6 +8,7 @@
 #include "shell/Set_Window.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@ private slots:
     void fonts();
     void hiddenAtDesign();
     void nonVisualControls();
+    void headingClickSortsByThatColumn();
     void progressWindows_data();
     void progressWindows();
     void welcomeWindow();
@@ -339,6 +341,41 @@ void TestLayout::nonVisualControls()
     QVERIFY(m_main->FTP1->Address.isEmpty() && m_main->FTP1->Username.isEmpty() && m_main->FTP1->Password.isEmpty() &&
             m_main->FTP1->Directory.isEmpty());
     QVERIFY(m_fixture->transport.sent.isEmpty());
+}
+
+void TestLayout::headingClickSortsByThatColumn()
+{
+    QTreeWidget* list = m_main->ListBox1;
+    list->setHeaderHidden(false);
+    list->setColumnCount(4);
+    list->header()->resizeSection(1, 80);
+    for (const char* host : {"nas-b", "nas-c", "nas-a"})
+        new QTreeWidgetItem(list, {QString(), QString::fromLatin1(host), QString(), QString()});
+    m_main->show();
+    auto hosts = [list] {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(1);
+        return out;
+    };
+    auto click = [list](int column) {
+        QTest::qWait(QApplication::doubleClickInterval() + 20); // one click each, not a double-click
+        QHeaderView* h = list->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    QVERIFY(!list->header()->isSortIndicatorShown());
+    click(1);
+    QCOMPARE(hosts(), (QStringList{"nas-a", "nas-b", "nas-c"}));
+    QCOMPARE(list->header()->sortIndicatorSection(), 1);
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(1);
+    QCOMPARE(hosts(), (QStringList{"nas-c", "nas-b", "nas-a"}));
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Another column starts ascending again.
+    click(3);
+    QCOMPARE(list->header()->sortIndicatorSection(), 3);
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 void TestLayout::progressWindows_data()
