@@ -1,9 +1,9 @@
 #include "shell/FW_Window.h"
 
+#include "protocol/PacketProcess.h"
 #include "shell/App.h"
 #include "shell/Controls.h"
 #include "shell/Main.h"
-#include "shell/Target.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -40,7 +40,7 @@ FW_Window::FW_Window() : ProgressWindow(249, 279)
 
 void FW_Window::Progress_OK_Action()
 {
-    shell::acceptExchange();
+    PacketProcess::current_target.req_ok = true;
     platform::shared<Main>()->move_to_phase(6);
     close();
 }

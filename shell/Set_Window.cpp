@@ -1,9 +1,9 @@
 #include "shell/Set_Window.h"
 
+#include "protocol/PacketProcess.h"
 #include "shell/App.h"
 #include "shell/Controls.h"
 #include "shell/Main.h"
-#include "shell/Target.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -41,7 +41,7 @@ void Set_Window::Event_Open()
 
 void Set_Window::Progress_OK_Action()
 {
-    shell::acceptExchange();
+    PacketProcess::current_target.req_ok = true;
     Svc_check->show();
     StaticText2->show();
     RAID_check->show();

@@ -1,8 +1,8 @@
+#include "protocol/PacketProcess.h"
 #include "shell/Controls.h"
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
-#include "shell/Target.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +58,7 @@ void Main::move_to_phase(int n)
     // Step column: before a login the column shows steps 1 to 5; after one,
     // steps 6 and 7 take the places of 4 and 5, so phases 5 and 6 light them.
     Set_Window* progress = platform::shared<Set_Window>();
-    if (shell::slotLimit() == 5) {
+    if (PacketProcess::current_target.hdd_bays == 5) {
         for (QWidget* w :
              {static_cast<QWidget*>(PH4_Text), static_cast<QWidget*>(PH5_Text), static_cast<QWidget*>(PH4_Ball),
               static_cast<QWidget*>(PH5_Ball), static_cast<QWidget*>(PH8_Ball), static_cast<QWidget*>(PH8_Text),

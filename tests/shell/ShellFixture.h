@@ -68,8 +68,8 @@ public:
     QStringList dialogs;
 };
 
-#include "shell/Target.h"
+#include "protocol/PacketProcess.h"
 inline void ShellFixture::setSlotLimit(int limit)
 {
-    shell::setSlotLimit(limit);
+    PacketProcess::current_target.hdd_bays = quint8(limit);
 }

@@ -123,6 +123,7 @@ void TestPhases::phase()
     QFETCH(QString, focus);
 
     m_fixture->setSlotLimit(limit);
+    m_main->ListBox1->setEnabled(true); // as after the discovery window
     auto* row = new QTreeWidgetItem(m_main->ListBox1, {QStringLiteral("1")});
     row->setSelected(rowSelected);
     // Coming from elsewhere (every way out of Complete passes phase 0):

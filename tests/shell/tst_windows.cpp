@@ -220,8 +220,10 @@ void TestWindows::closingTheWizardStopsEverythingOfIt()
             platform::giveWay();
         }
     });
-    for (platform::Thread* t : {wizard->pg_thread, wizard->Exec_Thread, wizard->CFG_Thread})
+    for (platform::Thread* t : {wizard->pg_thread, wizard->Exec_Thread, wizard->CFG_Thread}) {
+        t->kill(); // the first discovery's progress thread
         QVERIFY(t->run());
+    }
     int timeouts = 0;
     connect(wizard->Timer1, &platform::Timer::action, [&timeouts] { ++timeouts; });
     wizard->Timer1->setMode(platform::Timer::Single);
