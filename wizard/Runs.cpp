@@ -3,11 +3,28 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Thread.h"
+#include "platform/TimeScale.h"
+#include "protocol/PacketProcess.h"
+#include "ftp/FTPUploadSocket.h"
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
 #include "shell/Main.h"
+#include "shell/Set_Window.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 namespace runs {
 
@@ -102,4 +119,241 @@ bool Main::Final_restart()
         platform::giveWay();
     }
     return true;
+}
+
+namespace {
+
+// The unit answers a network section within moments; a reply that never
+// comes (lost, or dropped for bad check bytes) must not hold the run for good.
+constexpr int kNetworkReplyBoundMs = 60000;
+constexpr int kPasswordPauseMs = 3000;
+// After the unit's "Starting..." nothing else limits the install wait.
+constexpr int kInstallBoundTicks = 900;
+
+OutgoingDatagram broadcast()
+{
+    return {QHostAddress(QStringLiteral("255.255.255.255")), 11000, {}};
+}
+
+// The wake-up's wait has no bound of its own: a timer raises it at the bound.
+bool waitForConfigurationReply(int boundMs)
+{
+    platform::WakeSignal& replied = runs::configurationReplied();
+    bool expired = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        expired = true;
+        replied.raise();
+    });
+    bound.start(platform::scaledMs(boundMs));
+    replied.wait();
+    return !expired;
+}
+
+bool isDottedQuad(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+enum class Section { Network, Password };
+
+// Sends one section and waits for its outcome: for the network section until
+// the reply wakes the worker, for the password section a fixed pause.
+StepMark sendSection(Main& main, OutgoingDatagram& datagram, Section section)
+{
+    auto& target = PacketProcess::current_target;
+    datagram.data = PacketProcess::conf_request(section == Section::Network ? QStringLiteral("IP")
+                                                                            : QStringLiteral("SECURITY"));
+    PacketProcess::waitfor = PacketProcess::kConfReply;
+    if (section == Section::Network) {
+        // A wake-up left from an earlier reply must not end this wait.
+        runs::configurationReplied().clear();
+        main.udps_Write(datagram);
+        if (!waitForConfigurationReply(kNetworkReplyBoundMs))
+            target.req_ok = false; // no answer is no success
+    } else {
+        main.udps_Write(datagram);
+        platform::sleep(kPasswordPauseMs);
+    }
+    return target.req_ok ? StepMark::OK : StepMark::Failed;
+}
+
+template <class Window> void beginRun(Window* window)
+{
+    window->Set_PGW->show();
+    window->Progress_OK->setEnabled(false);
+    window->LB1->clear();
+}
+
+template <class Window> void endRun(Window* window)
+{
+    if (!window)
+        return;
+    window->Set_PGW->update();
+    window->Set_PGW->move(window->Set_PGW->x(), 500);
+    window->update();
+    window->Set_PGW->hide();
+    window->Progress_OK->setEnabled(true);
+    window->Progress_OK->setFocus();
+}
+
+template <class Window> void mark(const QPointer<Window>& window, QLabel* Window::*label, StepMark kind)
+{
+    if (window)
+        runs::markStep((*window).*label, kind);
+}
+
+} // namespace
+
+void Main::Exec_Thread_Run()
+{
+    OutgoingDatagram datagram = broadcast();
+    QPointer<Set_Window> window = platform::shared<Set_Window>();
+    beginRun(window.data());
+    const auto& target = PacketProcess::current_target;
+    mark(window, &Set_Window::Net_check,
+         target.chg_net ? sendSection(*this, datagram, Section::Network) : StepMark::Skipped);
+    mark(window, &Set_Window::PW_check,
+         target.chg_pw ? sendSection(*this, datagram, Section::Password) : StepMark::Skipped);
+    endRun(window.data());
+}
+
+void Main::CFG_Thread_Run()
+{
+    OutgoingDatagram datagram = broadcast();
+    QPointer<FW_Window> window = platform::shared<FW_Window>();
+    beginRun(window.data());
+    auto& target = PacketProcess::current_target;
+
+    StepMark network = StepMark::Skipped;
+    if (target.chg_net)
+        network = sendSection(*this, datagram, Section::Network);
+    mark(window, &FW_Window::Net_check, network);
+
+    StepMark password = StepMark::Skipped;
+    if (target.chg_pw) {
+        password = sendSection(*this, datagram, Section::Password);
+        if (password == StepMark::OK)
+            PacketProcess::current_PW = target.str_PW_change_to();
+    }
+    mark(window, &FW_Window::PW_check, password);
+
+    // "DHCP" (or no address at all) means the unit answers where it was found.
+    if (!isDottedQuad(target.set_IP()))
+        target.set_IP = target.str_IP();
+    if (window)
+        window->CHK_IP_TEXT->setToolTip(target.set_IP());
+
+    if (!Check_segment(target.set_IP(), target.http_port)) {
+        mark(window, &FW_Window::Seg_chk, StepMark::Failed);
+        mark(window, &FW_Window::UP_chk, StepMark::NotAttempted);
+        mark(window, &FW_Window::Install_chk, StepMark::NotAttempted);
+    } else {
+        mark(window, &FW_Window::Seg_chk, StepMark::OK);
+        if (!FTP_Upload(target.set_IP(), Old_PW, QStringLiteral("upgrade.rom"))) {
+            mark(window, &FW_Window::UP_chk, StepMark::Failed);
+            mark(window, &FW_Window::Install_chk, StepMark::NotAttempted);
+        } else {
+            mark(window, &FW_Window::UP_chk, StepMark::OK);
+            if (!Do_upgrade()) {
+                mark(window, &FW_Window::Install_chk, StepMark::Failed);
+            } else {
+                mark(window, &FW_Window::Install_chk, StepMark::OK);
+                Final_restart();
+                mark(window, &FW_Window::Restart_chk, StepMark::OK);
+            }
+        }
+    }
+    endRun(window.data());
+}
+
+bool Main::Check_segment(const QString& address, int port)
+{
+    const QString url = port == 80 ? QStringLiteral("http://%1/").arg(address)
+                                   : QStringLiteral("http://%1:%2/").arg(address).arg(port);
+    QNetworkAccessManager http;
+    // The check asks whether this computer reaches the unit itself.
+    http.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    if (!reply->isFinished())
+        platform::waitForSignal(reply.get(), &QNetworkReply::finished, 5000);
+    if (!reply->isFinished()) {
+        reply->abort();
+        return false;
+    }
+    return reply->error() != QNetworkReply::OperationCanceledError &&
+           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+bool Main::FTP_Upload(const QString& address, const QString& password, const QString& fileName)
+{
+    const QFileInfo image(QDir(QCoreApplication::applicationDirPath()).filePath(fileName));
+    if (!image.isFile()) {
+        platform::message(QStringLiteral("ROM file not found"));
+        return false;
+    }
+    FTP1->Address = address;
+    FTP1->Username = QStringLiteral("admin");
+    FTP1->Password = password;
+    FTP1->Directory = QStringLiteral("/mnt/tmp");
+    FTP1->Port = 21;
+    FTP1->ClearFiles();
+    FTP1->AddFile(image.absoluteFilePath());
+    FTP_DONE = false;
+    FTP_Success = true;
+    FTP1->Start();
+    while (!FTP_DONE) {
+        platform::sleep(300);
+        platform::giveWay();
+    }
+    FTP1->Stop();
+    return FTP_Success;
+}
+
+bool Main::Do_upgrade()
+{
+    auto& target = PacketProcess::current_target;
+    OutgoingDatagram datagram = broadcast();
+    datagram.data = PacketProcess::upgrade_request(2);
+    INSTALL_DONE = 1;
+    PacketProcess::waitfor = PacketProcess::kUpgradeReply;
+    Timer1->setEnabled(true);
+    Timer1->setMode(platform::Timer::Single);
+    Timer1->setPeriod(60000);
+    Timer1->reset();
+    udps_Write(datagram);
+    const auto outcome = [&] {
+        for (int n = 0;; ++n) {
+            if (INSTALL_DONE == 0)
+                return true;
+            if (!target.req_ok)
+                return false;
+            if (n == kInstallBoundTicks) {
+                target.req_ok = false; // the unit never reported the end
+                return false;
+            }
+            platform::sleep(1000);
+            if (FW_Window* window = platform::findShared<FW_Window>())
+                runs::showStepProgress(window->Install_chk, runs::secondsText(n + 1));
+            platform::giveWay();
+        }
+    }();
+    // The step is over: a time-out now would report a wait that has ended.
+    Timer1->setEnabled(false);
+    return outcome;
 }

@@ -34,27 +34,13 @@ bool Main::cfm_pass_field1_KeyDown(const QString&)
 {
     return false;
 }
-void Main::Exec_Thread_Run() {}
 void Main::Setup_other_BTN_Action() {}
 void Main::Browser_BTN_Action() {}
 void Main::start_browser_1_Action() {}
 void Main::upg_timer_Action() {}
-void Main::CFG_Thread_Run() {}
 void Main::Event_Close() {}
 void Main::Event_Open() {}
 bool Main::Check_IP(const QString&)
-{
-    return false;
-}
-bool Main::Check_segment(const QString&, int)
-{
-    return false;
-}
-bool Main::Do_upgrade()
-{
-    return false;
-}
-bool Main::FTP_Upload(const QString&, const QString&, const QString&)
 {
     return false;
 }
