@@ -5,6 +5,8 @@
 #include "protocol/WindowSide.h"
 
 #include <QList>
+
+#include <functional>
 #include <QStringList>
 
 class RecordingSide : public PacketProcess::WindowSide
@@ -14,6 +16,8 @@ public:
     QStringList interfaces{QStringLiteral("198.51.100.1")};
     QList<QStringList> rows; // the unit list, 14 cells a row
     int lastAdded = -1;
+    // Runs when a page field is filled, as the field's change handler would.
+    std::function<void()> onFieldFilled;
 
     QStringList wizard_ips() override { return interfaces; }
     int unit_list_row_count() override { return int(rows.size()); }
@@ -43,7 +47,12 @@ public:
     void set_Old_PW(const QString& pw) override { calls << QStringLiteral("Old_PW(%1)").arg(pw); }
     void set_Host_Field(const QString& t) override { calls << QStringLiteral("Host_Field(%1)").arg(t); }
     void select_DHCP_BTN(bool dhcp) override { calls << QStringLiteral("DHCP_BTN(%1)").arg(dhcp ? 1 : 0); }
-    void set_IP_Field(const QString& t) override { calls << QStringLiteral("IP_Field(%1)").arg(t); }
+    void set_IP_Field(const QString& t) override
+    {
+        calls << QStringLiteral("IP_Field(%1)").arg(t);
+        if (onFieldFilled)
+            onFieldFilled();
+    }
     void set_MASK_field(const QString& t) override { calls << QStringLiteral("MASK_field(%1)").arg(t); }
     void set_GW_Field(const QString& t) override { calls << QStringLiteral("GW_Field(%1)").arg(t); }
     void set_DNS_Field(const QString& t) override { calls << QStringLiteral("DNS_Field(%1)").arg(t); }
