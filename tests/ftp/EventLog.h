@@ -14,27 +14,39 @@ struct EventLog
 {
     explicit EventLog(FTPUploadSocket* client)
     {
-        QObject::connect(client, &FTPUploadSocket::Starting, [this] { events << "Starting"; });
-        QObject::connect(client, &FTPUploadSocket::StatusChange, [this](const QString& s) {
-            events << "Status:" + s;
-            statuses << s;
-        });
-        QObject::connect(client, &FTPUploadSocket::Progress, [this](int p) { progress << p; });
-        QObject::connect(client, &FTPUploadSocket::Done, [this] {
-            events << "Done";
-            ++done;
-        });
-        QObject::connect(client, &FTPUploadSocket::Error, [this](const QString& m) {
-            events << "Error:" + m;
-            errors << m;
-        });
+        m_connections << QObject::connect(client, &FTPUploadSocket::Starting, [this] { events << "Starting"; })
+                      << QObject::connect(client, &FTPUploadSocket::StatusChange,
+                                          [this](const QString& s) {
+                                              events << "Status:" + s;
+                                              statuses << s;
+                                          })
+                      << QObject::connect(client, &FTPUploadSocket::Progress, [this](int p) { progress << p; })
+                      << QObject::connect(client, &FTPUploadSocket::Done,
+                                          [this] {
+                                              events << "Done";
+                                              ++done;
+                                          })
+                      << QObject::connect(client, &FTPUploadSocket::Error, [this](const QString& m) {
+                             events << "Error:" + m;
+                             errors << m;
+                         });
     }
+    ~EventLog()
+    {
+        for (const auto& c : m_connections)
+            QObject::disconnect(c);
+    }
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
 
     QStringList events;
     QStringList statuses;
     QStringList errors;
     QList<int> progress;
     int done = 0;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // Runs the event loop until the client raises Done (true) or the time is up.
