@@ -1,0 +1,458 @@
+// The wizard's opening, the discovery road and the unit list, driven through
+// the real window on the in-memory network.
+
+#include "WizardFixture.h"
+
+#include "platform/Thread.h"
+#include "protocol/PacketProcess.h"
+#include "shell/Controls.h"
+#include "shell/Quenda1.h"
+#include "shell/Set_Window.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace wizard_test;
+using unitwire::UnitInfo;
+
+namespace {
+
+const QByteArray kDiscoveryRequest = QByteArray::fromHex("0101") + QByteArray(20, '\0');
+
+UnitInfo unitAt(int i, const QString& ip)
+{
+    UnitInfo u;
+    u.host = QStringLiteral("unit-%1").arg(i);
+    u.ip = ip;
+    u.mac = QByteArray::fromHex("02BB000000") + QByteArray(1, char(i));
+    return u;
+}
+
+FakeUnit answering(const UnitInfo& info)
+{
+    FakeUnit u;
+    u.info = info;
+    return u;
+}
+
+} // namespace
+
+class Discovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensOneSocketPerInterface();
+    void opensWithoutInterfaces();
+    void opensWithTheWindowSetUp();
+    void listsEveryUnitOnceInArrivalOrder();
+    void readsEveryPendingDatagram();
+    void dropsWhatIsNotADiscoveryAnswer_data();
+    void dropsWhatIsNotADiscoveryAnswer();
+    void dropsAnswersAfterTheWindow();
+    void progressBarFillsAndStops();
+    void nextNeedsAClickedRow();
+    void sortsByAddressAsNumber_data();
+    void sortsByAddressAsNumber();
+    void sortsByArrivalPastNineHundred();
+    void sortsOtherColumnsByText();
+    void rescanStartsOver();
+    void setupOtherDeviceStartsOver();
+    void closingEndsTheWindowQuietly();
+};
+
+void Discovery::opensOneSocketPerInterface()
+{
+    WizardFixture f({QHostAddress(QStringLiteral("192.168.1.10")), QHostAddress(QStringLiteral("10.0.0.5"))});
+    Main* w = f.open();
+    QCOMPARE(w->Wizard_IP, (QStringList{QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.5")}));
+    QCOMPARE(int(w->udps_array.size()), 2);
+    QCOMPARE(w->udps_array[0]->localAddress(), QHostAddress(QStringLiteral("192.168.1.10")));
+    QCOMPARE(w->udps_array[1]->localAddress(), QHostAddress(QStringLiteral("10.0.0.5")));
+    QCOMPARE(f.transport.boundSocketCount(11001), 1);
+    QCOMPARE(w->UDPR->localAddress(), QHostAddress(QHostAddress::AnyIPv4));
+
+    // The first request leaves once through each interface, in their order.
+    QCOMPARE(f.transport.sent.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto& s = f.transport.sent[i];
+        QCOMPARE(s.from, QHostAddress(w->Wizard_IP[i]));
+        QCOMPARE(s.to, QHostAddress(QHostAddress::Broadcast));
+        QCOMPARE(s.toPort, quint16(11000));
+        QCOMPARE(s.data, kDiscoveryRequest);
+    }
+    QCOMPARE(PacketProcess::waitfor, quint16(0x0201));
+    QVERIFY(w->Timer1->isCounting());
+    QCOMPARE(w->Timer1->period(), 3000);
+    QVERIFY(!w->ListBox1->isEnabled());
+    QVERIFY(!w->ReloadBTN->isEnabled());
+    QVERIFY(!w->NextBTN->isEnabled());
+    QVERIFY(w->EndBTN->isEnabled());
+}
+
+void Discovery::opensWithoutInterfaces()
+{
+    WizardFixture f(QList<QHostAddress>{});
+    Main* w = f.open();
+    QVERIFY(w->Wizard_IP.isEmpty());
+    QVERIFY(w->udps_array.empty());
+    QCOMPARE(f.transport.boundSocketCount(11001), 0);
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QVERIFY(f.transport.sent.isEmpty());
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QVERIFY(w->ReloadBTN->isEnabled());
+    QVERIFY(!w->NextBTN->isEnabled());
+    QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
+    QVERIFY(f.dialogs.isEmpty());
+}
+
+void Discovery::opensWithTheWindowSetUp()
+{
+    WizardFixture f;
+    Main* w = f.open();
+    QCOMPARE(w->PH3_Y_ORG, 180);
+    QCOMPARE(w->PH6_Y_ORG, 473);
+    QCOMPARE(w->PH7_Y_ORG, 528);
+    QCOMPARE(w->Set_Window_PW_STR_Y_ORG, 134);
+    QCOMPARE(w->Title_Text->x(), 209);
+    QCOMPARE(w->current_phase, 0);
+    QVERIFY(w->VersionText->text().startsWith(QStringLiteral("Version: ")));
+    QVERIFY(w->VersionText->toolTip().contains(QRegularExpression(QStringLiteral("^Build \\d{4}-\\d\\d-\\d\\d$"))));
+    QVERIFY(platform::findShared<Set_Window>());
+    QVERIFY(platform::findShared<Set_Window>()->isHidden());
+    for (QWidget* page : {w->PH2_Canvas, w->PH3_Canvas, w->PH6_Canvas, w->PH7_Canvas})
+        QCOMPARE(page->pos(), QPoint(250, 90));
+
+    QTreeWidget* list = w->ListBox1;
+    QCOMPARE(list->columnCount(), 14);
+    QVERIFY(!list->isHeaderHidden());
+    const QStringList headings{"No",
+                               "Host Name",
+                               "IP",
+                               "MAC",
+                               "Gateway",
+                               "Netmask",
+                               "Broadcast Address",
+                               "DNS",
+                               "LAN Port",
+                               "Model Name",
+                               "Firmware Version",
+                               "Mode",
+                               "IP Value",
+                               "Index Value"};
+    for (int c = 0; c < 14; ++c)
+        QCOMPARE(list->headerItem()->text(c), headings[c]);
+    const int widths[] = {30, 90, 90, 120, 90, 90, 115, 90, 90, 95, 130, 90};
+    for (int c = 0; c < 12; ++c)
+        QCOMPARE(list->columnWidth(c), widths[c]);
+    QVERIFY(list->isColumnHidden(12));
+    QVERIFY(list->isColumnHidden(13));
+    QCOMPARE(list->header()->sectionResizeMode(10), QHeaderView::Interactive);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+
+    QCOMPARE(w->HDD_List->columnCount(), 5);
+    QCOMPARE(w->HDD_List->headerItem()->text(1), QStringLiteral("Capacity"));
+}
+
+void Discovery::listsEveryUnitOnceInArrivalOrder()
+{
+    WizardFixture f;
+    FakeUnit twice = answering(unitAt(1, QStringLiteral("198.51.100.21")));
+    twice.discoveryCopies = 2;
+    FakeUnit other = answering(unitAt(2, QStringLiteral("198.51.100.22")));
+    other.info.mode = 1;
+    other.info.lan = "eth1";
+    other.info.dns = "198.51.100.53";
+    f.lan.units = {twice, other};
+    Main* w = f.openAndDiscover();
+
+    QCOMPARE(WizardFixture::column(w, 0), (QStringList{"1", "2"}));
+    QCOMPARE(WizardFixture::column(w, 2), (QStringList{"198.51.100.21", "198.51.100.22"}));
+    QCOMPARE(WizardFixture::column(w, 13), (QStringList{"100", "101"}));
+    QTreeWidgetItem* row = w->ListBox1->topLevelItem(0);
+    const QStringList expected{"1",
+                               "unit-1",
+                               "198.51.100.21",
+                               "02-BB-00-00-00-01",
+                               "198.51.100.254",
+                               "255.255.255.0",
+                               "198.51.100.255",
+                               "198.51.100.53,198.51.100.54",
+                               "LAN1",
+                               "QN-4200",
+                               "2.1.7",
+                               "FixedIP",
+                               QString::number(qint32(0xC6336415u)),
+                               "100"};
+    for (int c = 0; c < 14; ++c)
+        QCOMPARE(row->text(c), expected[c]);
+    QCOMPARE(w->ListBox1->topLevelItem(1)->text(11), QStringLiteral("DHCP"));
+    QCOMPARE(w->ListBox1->topLevelItem(1)->text(8), QStringLiteral("LAN2"));
+    QCOMPARE(w->ListBox1->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
+
+    QVERIFY(w->ListBox1->isEnabled());
+    QVERIFY(w->ReloadBTN->isEnabled());
+    QVERIFY(!w->NextBTN->isEnabled());
+    QVERIFY(!w->start_browser_1->isEnabled());
+    QVERIFY(w->PgBar->isHidden());
+}
+
+void Discovery::readsEveryPendingDatagram()
+{
+    // Five answers queued before the socket's one event: all are listed.
+    WizardFixture f;
+    Main* w = f.open();
+    for (int i = 0; i < 5; ++i)
+        f.transport.deliver(unitwire::discoveryReply(unitAt(i, QStringLiteral("198.51.100.%1").arg(30 + i)),
+                                                     QStringLiteral("198.51.100.1")),
+                            11001);
+    QTRY_COMPARE(w->ListBox1->topLevelItemCount(), 5);
+    QCOMPARE(WizardFixture::column(w, 1), (QStringList{"unit-0", "unit-1", "unit-2", "unit-3", "unit-4"}));
+}
+
+void Discovery::dropsWhatIsNotADiscoveryAnswer_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    const UnitInfo u = unitAt(7, QStringLiteral("198.51.100.27"));
+    const QString me = QStringLiteral("198.51.100.1");
+    QByteArray badCheck = unitwire::discoveryReply(u, me);
+    badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 0x01);
+    QByteArray excluded;
+    {
+        UnitInfo x = u;
+        x.model = "VXR3978";
+        excluded = unitwire::discoveryReply(x, me);
+    }
+    QTest::newRow("check bytes one bit off") << badCheck;
+    QTest::newRow("another computer's request") << unitwire::discoveryReply(u, QStringLiteral("198.51.100.99"));
+    QTest::newRow("a login reply") << unitwire::reply(0x02, 0x02, me, unitwire::discoveryPayload(u));
+    QTest::newRow("shorter than it claims") << unitwire::discoveryReply(u, me).left(40);
+    QTest::newRow("an excluded model") << excluded;
+}
+
+void Discovery::dropsWhatIsNotADiscoveryAnswer()
+{
+    QFETCH(QByteArray, datagram);
+    WizardFixture f;
+    Main* w = f.open();
+    f.transport.deliver(datagram, 11001);
+    // A good answer after it shows that the bad one was looked at first.
+    f.transport.deliver(
+        unitwire::discoveryReply(unitAt(8, QStringLiteral("198.51.100.28")), QStringLiteral("198.51.100.1")), 11001);
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QCOMPARE(WizardFixture::column(w, 1), QStringList{QStringLiteral("unit-8")});
+    QVERIFY(f.dialogs.isEmpty());
+}
+
+void Discovery::dropsAnswersAfterTheWindow()
+{
+    WizardFixture f;
+    Main* w = f.openAndDiscover();
+    f.transport.deliver(
+        unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
+    QTest::qWait(50);
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
+}
+
+void Discovery::progressBarFillsAndStops()
+{
+    WizardFixture f;
+    Main* w = f.open();
+    QVERIFY(w->pg_thread->isRunning());
+    QVERIFY(w->PgBar->isVisible() || !w->isVisible());
+    QList<int> values;
+    connect(w->PgBar, &QProgressBar::valueChanged, w, [&values](int v) { values << v; });
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QVERIFY(!w->pg_thread->isRunning());
+    QVERIFY(w->PgBar->isHidden());
+    QVERIFY(!values.isEmpty());
+    QVERIFY(values.last() <= 100);
+    for (int i = 1; i < values.size(); ++i)
+        QCOMPARE(values[i] - values[i - 1], 10);
+}
+
+void Discovery::nextNeedsAClickedRow()
+{
+    WizardFixture f;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21"))),
+                   answering(unitAt(2, QStringLiteral("198.51.100.22")))};
+    Main* w = f.openAndDiscover();
+    w->show();
+
+    // A double-click beside the rows with nothing chosen changes nothing.
+    QTest::mouseDClick(w->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, w->ListBox1->viewport()->height() - 5));
+    w->PRESS_NEXT();
+    QCOMPARE(w->current_phase, 0);
+    QVERIFY(PacketProcess::current_target.str_IP().isEmpty());
+    QVERIFY(PacketProcess::current_target.byte_mac() == QByteArray(6, '\0'));
+
+    // Choosing with the keyboard alone leaves Next disabled.
+    w->ListBox1->setFocus();
+    QTest::keyClick(w->ListBox1, Qt::Key_Down);
+    QVERIFY(!w->NextBTN->isEnabled());
+    QVERIFY(!w->start_browser_1->isEnabled());
+
+    WizardFixture::clickRow(w, 1);
+    QVERIFY(w->NextBTN->isEnabled());
+    QVERIFY(w->start_browser_1->isEnabled());
+    // A click on the empty area below the rows, or a control-click on the
+    // chosen row, keeps the chosen row.
+    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, w->ListBox1->viewport()->height() - 5));
+    QCOMPARE(w->ListBox1->selectedItems().size(), 1);
+    const QRect r = w->ListBox1->visualItemRect(w->ListBox1->topLevelItem(1));
+    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(15, r.center().y()));
+    QCOMPARE(w->ListBox1->selectedItems().size(), 1);
+    w->NextBTN->click();
+    QCOMPARE(w->current_phase, 1);
+    QCOMPARE(PacketProcess::current_target.str_IP(), QStringLiteral("198.51.100.22"));
+}
+
+void Discovery::sortsByAddressAsNumber_data()
+{
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::newRow("one network") << QStringList{"192.168.1.10", "192.168.1.2", "192.168.1.100"}
+                                 << QStringList{"192.168.1.2", "192.168.1.10", "192.168.1.100"};
+    QTest::newRow("private networks mixed")
+        << QStringList{"192.168.0.7", "10.0.0.20", "172.16.5.1", "10.0.0.3", "172.31.0.9"}
+        << QStringList{"10.0.0.3", "10.0.0.20", "172.16.5.1", "172.31.0.9", "192.168.0.7"};
+    QTest::newRow("both halves of the space")
+        << QStringList{"255.255.255.255", "0.0.0.1", "128.0.0.0", "127.255.255.255"}
+        << QStringList{"0.0.0.1", "127.255.255.255", "128.0.0.0", "255.255.255.255"};
+}
+
+void Discovery::sortsByAddressAsNumber()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, ascending);
+    WizardFixture f;
+    for (int i = 0; i < addresses.size(); ++i)
+        f.lan.units << answering(unitAt(i, addresses[i]));
+    Main* w = f.openAndDiscover();
+    QHeaderView* header = w->ListBox1->header();
+
+    emit header->sectionClicked(2);
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(WizardFixture::column(w, 2), ascending);
+
+    emit header->sectionClicked(2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(WizardFixture::column(w, 2), descending);
+}
+
+void Discovery::sortsByArrivalPastNineHundred()
+{
+    WizardFixture f;
+    Main* w = f.open();
+    // 1,000 answers in one burst: every one is listed.
+    for (int i = 0; i < 1000; ++i) {
+        UnitInfo u = unitAt(0, QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+        u.host = QStringLiteral("h%1").arg(999 - i, 3, 10, QLatin1Char('0'));
+        u.mac = QByteArray::fromHex("02CC0000") + unitwire::le16(quint16(i));
+        f.transport.deliver(unitwire::discoveryReply(u, QStringLiteral("198.51.100.1")), 11001);
+    }
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 1000);
+
+    QHeaderView* header = w->ListBox1->header();
+    emit header->sectionClicked(1); // by host name: the reverse of arrival
+    QCOMPARE(w->ListBox1->topLevelItem(0)->text(0), QStringLiteral("1000"));
+    emit header->sectionClicked(0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const QStringList numbers = WizardFixture::column(w, 0);
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(numbers[i], QString::number(i + 1));
+    emit header->sectionClicked(0);
+    QCOMPARE(w->ListBox1->topLevelItem(0)->text(0), QStringLiteral("1000"));
+    QCOMPARE(w->ListBox1->topLevelItem(999)->text(0), QStringLiteral("1"));
+}
+
+void Discovery::sortsOtherColumnsByText()
+{
+    WizardFixture f;
+    UnitInfo b = unitAt(1, QStringLiteral("198.51.100.21"));
+    b.host = QStringLiteral("beta");
+    UnitInfo a = unitAt(2, QStringLiteral("198.51.100.22"));
+    a.host = QStringLiteral("alpha");
+    f.lan.units = {answering(b), answering(a)};
+    Main* w = f.openAndDiscover();
+    emit w->ListBox1->header()->sectionClicked(1);
+    QCOMPARE(WizardFixture::column(w, 1), (QStringList{"alpha", "beta"}));
+}
+
+void Discovery::rescanStartsOver()
+{
+    WizardFixture f;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21")))};
+    Main* w = f.openAndDiscover();
+    WizardFixture::clickRow(w, 0);
+    f.lan.units = {answering(unitAt(2, QStringLiteral("198.51.100.22"))),
+                   answering(unitAt(3, QStringLiteral("198.51.100.23")))};
+    f.transport.sent.clear();
+
+    w->ReloadBTN->click();
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QVERIFY(!w->ListBox1->isEnabled());
+    QVERIFY(!w->ReloadBTN->isEnabled());
+    QVERIFY(!w->NextBTN->isEnabled());
+    QVERIFY(!w->start_browser_1->isEnabled());
+    QCOMPARE(w->Timer1->period(), 4000);
+    QCOMPARE(f.transport.sent.size(), 1);
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QCOMPARE(WizardFixture::column(w, 1), (QStringList{"unit-2", "unit-3"}));
+    QCOMPARE(WizardFixture::column(w, 13), (QStringList{"100", "101"}));
+    QVERIFY(!w->NextBTN->isEnabled());
+    QCOMPARE(w->current_phase, 0);
+}
+
+void Discovery::setupOtherDeviceStartsOver()
+{
+    WizardFixture f;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21")))};
+    Main* w = f.openAndDiscover();
+    WizardFixture::chooseUnit(w, 0);
+    w->Pass_Field->setText(QStringLiteral("typed"));
+    PacketProcess::current_target.hdd_bays = 5;
+    w->move_to_phase(6);
+
+    w->Setup_other_BTN->click();
+    QCOMPARE(w->current_phase, 0);
+    QCOMPARE(int(PacketProcess::current_target.hdd_bays), 0);
+    QVERIFY(w->Pass_Field->text().isEmpty());
+    QVERIFY(PacketProcess::current_target.str_IP().isEmpty());
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QVERIFY(!w->ListBox1->isEnabled());
+    QCOMPARE(w->Timer1->period(), 4000);
+    QVERIFY(w->ReloadBTN->isVisible() || !w->isVisible());
+    QVERIFY(WizardFixture::discoveryEnded(w));
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
+}
+
+void Discovery::closingEndsTheWindowQuietly()
+{
+    WizardFixture f;
+    Main* w = f.open();
+    QVERIFY(w->pg_thread->isRunning());
+    QPointer<Main> alive(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+    QVERIFY(!platform::findShared<Main>());
+    QVERIFY(!platform::findShared<Set_Window>());
+    QVERIFY(!platform::findShared<Quenda1>()); // not created again
+    // An answer that arrives now reaches no one.
+    f.transport.deliver(
+        unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
+    QTest::qWait(50);
+    QVERIFY(f.dialogs.isEmpty());
+}
+
+QTEST_MAIN(Discovery)
+#include "tst_discovery.moc"
