@@ -1,11 +1,11 @@
 // The configuration run, the firmware run and the firmware run's steps.
 #include "wizard/Runs.h"
 
+#include "ftp/FTPUploadSocket.h"
 #include "platform/Dialogs.h"
 #include "platform/Thread.h"
 #include "platform/TimeScale.h"
 #include "protocol/PacketProcess.h"
-#include "ftp/FTPUploadSocket.h"
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
 #include "shell/Main.h"
@@ -26,9 +26,8 @@
 
 #include <memory>
 
-namespace runs {
-
 namespace {
+
 const QColor kDarkGreen(0x00, 0x4F, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kDarkBlue(0x00, 0x00, 0x9B);
@@ -37,7 +36,10 @@ QString secondsText(int n)
 {
     return QString::number(n) + (n == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
 }
+
 } // namespace
+
+namespace runs {
 
 void markStep(QLabel* mark, StepMark kind)
 {
@@ -82,45 +84,6 @@ platform::WakeSignal& configurationReplied()
 
 using runs::StepMark;
 
-void Main::FTP1_Progress(int percent)
-{
-    if (percent < 0 || percent > 100)
-        return;
-    FW_Window* window = platform::findShared<FW_Window>();
-    if (!window)
-        return;
-    QLabel* mark = window->UP_chk;
-    if (percent > 0 && shell::textColor(mark) != runs::kDarkGreen) {
-        shell::setTextColor(mark, runs::kDarkGreen);
-        mark->show();
-    }
-    mark->setText(QString::number(percent) + QStringLiteral(" %"));
-}
-
-void Main::FTP1_Error(const QString& message)
-{
-    // Recorded before the box: the worker may run while it is shown, and
-    // must never take the failed upload for a success.
-    FTP_Success = false;
-    platform::message(QStringLiteral("FTP error") + message);
-}
-
-void Main::FTP1_Done()
-{
-    FTP_DONE = true;
-}
-
-bool Main::Final_restart()
-{
-    for (int n = 1; n <= 120; ++n) {
-        platform::sleep(1000);
-        if (FW_Window* window = platform::findShared<FW_Window>())
-            runs::showStepProgress(window->Restart_chk, runs::secondsText(n));
-        platform::giveWay();
-    }
-    return true;
-}
-
 namespace {
 
 // The unit answers a network section within moments; a reply that never
@@ -143,6 +106,8 @@ bool waitForConfigurationReply(int boundMs)
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, [&] {
+        if (replied.isRaised())
+            return; // the reply came first; the worker has yet to see it
         expired = true;
         replied.raise();
     });
@@ -175,8 +140,8 @@ enum class Section { Network, Password };
 StepMark sendSection(Main& main, OutgoingDatagram& datagram, Section section)
 {
     auto& target = PacketProcess::current_target;
-    datagram.data = PacketProcess::conf_request(section == Section::Network ? QStringLiteral("IP")
-                                                                            : QStringLiteral("SECURITY"));
+    datagram.data =
+        PacketProcess::conf_request(section == Section::Network ? QStringLiteral("IP") : QStringLiteral("SECURITY"));
     PacketProcess::waitfor = PacketProcess::kConfReply;
     if (section == Section::Network) {
         // A wake-up left from an earlier reply must not end this wait.
@@ -282,8 +247,8 @@ void Main::CFG_Thread_Run()
 
 bool Main::Check_segment(const QString& address, int port)
 {
-    const QString url = port == 80 ? QStringLiteral("http://%1/").arg(address)
-                                   : QStringLiteral("http://%1:%2/").arg(address).arg(port);
+    const QString url =
+        port == 80 ? QStringLiteral("http://%1/").arg(address) : QStringLiteral("http://%1:%2/").arg(address).arg(port);
     QNetworkAccessManager http;
     // The check asks whether this computer reaches the unit itself.
     http.setProxy(QNetworkProxy::NoProxy);
@@ -296,8 +261,7 @@ bool Main::Check_segment(const QString& address, int port)
         reply->abort();
         return false;
     }
-    return reply->error() != QNetworkReply::OperationCanceledError &&
-           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
 bool Main::FTP_Upload(const QString& address, const QString& password, const QString& fileName)
@@ -325,6 +289,34 @@ bool Main::FTP_Upload(const QString& address, const QString& password, const QSt
     return FTP_Success;
 }
 
+void Main::FTP1_Progress(int percent)
+{
+    if (percent < 0 || percent > 100)
+        return;
+    FW_Window* window = platform::findShared<FW_Window>();
+    if (!window)
+        return;
+    QLabel* mark = window->UP_chk;
+    if (percent > 0 && shell::textColor(mark) != kDarkGreen) {
+        shell::setTextColor(mark, kDarkGreen);
+        mark->show();
+    }
+    mark->setText(QString::number(percent) + QStringLiteral(" %"));
+}
+
+void Main::FTP1_Error(const QString& message)
+{
+    // Recorded before the box: the worker may run while it is shown, and
+    // must never take the failed upload for a success.
+    FTP_Success = false;
+    platform::message(QStringLiteral("FTP error") + message);
+}
+
+void Main::FTP1_Done()
+{
+    FTP_DONE = true;
+}
+
 bool Main::Do_upgrade()
 {
     auto& target = PacketProcess::current_target;
@@ -349,11 +341,22 @@ bool Main::Do_upgrade()
             }
             platform::sleep(1000);
             if (FW_Window* window = platform::findShared<FW_Window>())
-                runs::showStepProgress(window->Install_chk, runs::secondsText(n + 1));
+                runs::showStepProgress(window->Install_chk, secondsText(n + 1));
             platform::giveWay();
         }
     }();
     // The step is over: a time-out now would report a wait that has ended.
     Timer1->setEnabled(false);
     return outcome;
+}
+
+bool Main::Final_restart()
+{
+    for (int n = 1; n <= 120; ++n) {
+        platform::sleep(1000);
+        if (FW_Window* window = platform::findShared<FW_Window>())
+            runs::showStepProgress(window->Restart_chk, secondsText(n));
+        platform::giveWay();
+    }
+    return true;
 }
