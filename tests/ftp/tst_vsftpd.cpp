@@ -127,6 +127,40 @@ private slots:
         QFile::remove(m_server->storedPath("upgrade.rom"));
     }
 
+    // Past 2 GiB the byte counts no longer fit 32 bits. The file is sparse but for its last bytes.
+    void fileBeyond2GiB()
+    {
+        const qint64 size = (qint64(1) << 31) + 1;
+        const QByteArray tail = "the last bytes.";
+        const QString path = m_local.filePath("big.rom");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size - tail.size()));
+            QVERIFY(f.seek(size - tail.size()));
+            QCOMPARE(f.write(tail), qint64(tail.size()));
+        }
+        FTPUploadSocket& client = *m_client;
+        EventLog log(&client);
+        setUp(client, path);
+        client.Start();
+        const bool done = waitForDone(&client, 60000);
+        QFile stored(m_server->storedPath("big.rom"));
+        const qint64 storedSize = stored.size();
+        QByteArray storedTail;
+        if (stored.open(QIODevice::ReadOnly) && stored.seek(size - tail.size()))
+            storedTail = stored.readAll();
+        stored.remove();
+        QFile::remove(path);
+        QVERIFY(done);
+        QCOMPARE(log.errors, QStringList());
+        QCOMPARE(storedSize, size);
+        QCOMPARE(storedTail, tail);
+        QCOMPARE(log.progress.size(), 32769);
+        QCOMPARE(log.progress.at(16383), 49); // 2^30 of 2^31 + 1 bytes
+        QCOMPARE(log.progress.last(), 100);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("password");
