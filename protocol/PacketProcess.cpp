@@ -142,6 +142,8 @@ void m_process_discover(const QByteArray& block)
     }
     const int last = g_side->unit_list_last_index();
     const int row = g_side->unit_list_add_row(QStringLiteral("1"));
+    if (row < 0)
+        return;
     g_side->unit_list_set_cells(row, reply.cells(row, last));
     const int columns = g_side->unit_list_column_count();
     for (int column = 0; column < columns; ++column) {
