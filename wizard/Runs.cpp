@@ -1,5 +1,6 @@
 // The configuration run, the firmware run and the firmware run's steps.
 #include "wizard/Runs.h"
+#include "wizard/Wizard.h"
 
 #include "ftp/FTPUploadSocket.h"
 #include "platform/Dialogs.h"
@@ -116,23 +117,6 @@ bool waitForConfigurationReply(int boundMs)
     return !expired;
 }
 
-bool isDottedQuad(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (QChar c : part)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        if (part.toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
 enum class Section { Network, Password };
 
 // Sends one section and waits for its outcome: for the network section until
@@ -217,7 +201,7 @@ void Main::CFG_Thread_Run()
     mark(window, &FW_Window::PW_check, password);
 
     // "DHCP" (or no address at all) means the unit answers where it was found.
-    if (!isDottedQuad(target.set_IP()))
+    if (wizard::canonicalAddress(target.set_IP()).isEmpty())
         target.set_IP = target.str_IP();
     if (window)
         window->CHK_IP_TEXT->setToolTip(target.set_IP());

@@ -298,6 +298,9 @@ private slots:
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(install.texts.first(), "1 second");
         QVERIFY(window->Progress_OK->isEnabled());
+        // The step is over: its time-out reports nothing more.
+        QTest::qWait(platform::scaledMs(60000) + 100);
+        QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     // The address the check and the upload go to.
