@@ -50,9 +50,15 @@ bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostA
     return m_listener->listen(local, port);
 }
 
-bool FTPDataSocket::IsListening() const { return m_listener->isListening(); }
+bool FTPDataSocket::IsListening() const
+{
+    return m_listener->isListening();
+}
 
-int FTPDataSocket::ListenError() const { return int(m_listener->serverError()); }
+int FTPDataSocket::ListenError() const
+{
+    return int(m_listener->serverError());
+}
 
 void FTPDataSocket::Close()
 {
@@ -135,5 +141,7 @@ void FTPDataSocket::sendChunk()
 
 void FTPDataSocket::Event_Error()
 {
+    if (!ControlSock->IsRunning())
+        return;
     ControlSock->Finished(QStringLiteral("Error while receiving the file: ") + QString::number(int(error())));
 }

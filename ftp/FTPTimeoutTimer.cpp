@@ -7,4 +7,7 @@ FTPTimeoutTimer::FTPTimeoutTimer(FTPUploadSocket* socket, int period) : platform
     connect(this, &platform::Timer::action, this, &FTPTimeoutTimer::Event_Action);
 }
 
-void FTPTimeoutTimer::Event_Action() { SocketHandle->CallTimeout(); }
+void FTPTimeoutTimer::Event_Action()
+{
+    SocketHandle->CallTimeout();
+}

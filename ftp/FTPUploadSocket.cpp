@@ -25,8 +25,7 @@ int replyCode(const QString& line)
 // A command must stay one line on the wire.
 bool breaksLine(const QString& command)
 {
-    return command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')) ||
-           command.contains(QChar(0));
+    return command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')) || command.contains(QChar(0));
 }
 } // namespace
 
@@ -81,9 +80,15 @@ void FTPUploadSocket::Stop()
     Finished();
 }
 
-void FTPUploadSocket::ClearFiles() { Files.clear(); }
+void FTPUploadSocket::ClearFiles()
+{
+    Files.clear();
+}
 
-void FTPUploadSocket::AddFile(const QString& path) { Files.append(path); }
+void FTPUploadSocket::AddFile(const QString& path)
+{
+    Files.append(path);
+}
 
 void FTPUploadSocket::Finished()
 {
@@ -113,9 +118,15 @@ void FTPUploadSocket::ChangeStage(const QString& stage, const QString& command, 
     Stage = stage;
 }
 
-void FTPUploadSocket::CallProgress(int percent) { emit Progress(percent); }
+void FTPUploadSocket::CallProgress(int percent)
+{
+    emit Progress(percent);
+}
 
-void FTPUploadSocket::CallStatusChange(const QString& status) { emit StatusChange(status); }
+void FTPUploadSocket::CallStatusChange(const QString& status)
+{
+    emit StatusChange(status);
+}
 
 void FTPUploadSocket::CallTimeout()
 {
@@ -123,7 +134,10 @@ void FTPUploadSocket::CallTimeout()
         Finished(QStringLiteral("Connection Timeout"));
 }
 
-void FTPUploadSocket::ResetTimer() { Timeout->reset(); }
+void FTPUploadSocket::ResetTimer()
+{
+    Timeout->reset();
+}
 
 QString FTPUploadSocket::GetLocalIP()
 {

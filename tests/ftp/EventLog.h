@@ -14,22 +14,20 @@ struct EventLog
 {
     explicit EventLog(FTPUploadSocket* client)
     {
-        m_connections << QObject::connect(client, &FTPUploadSocket::Starting, [this] { events << "Starting"; })
-                      << QObject::connect(client, &FTPUploadSocket::StatusChange,
-                                          [this](const QString& s) {
-                                              events << "Status:" + s;
-                                              statuses << s;
-                                          })
-                      << QObject::connect(client, &FTPUploadSocket::Progress, [this](int p) { progress << p; })
-                      << QObject::connect(client, &FTPUploadSocket::Done,
-                                          [this] {
-                                              events << "Done";
-                                              ++done;
-                                          })
-                      << QObject::connect(client, &FTPUploadSocket::Error, [this](const QString& m) {
-                             events << "Error:" + m;
-                             errors << m;
-                         });
+        m_connections << QObject::connect(client, &FTPUploadSocket::Starting, [this] {
+            events << "Starting";
+        }) << QObject::connect(client, &FTPUploadSocket::StatusChange, [this](const QString& s) {
+            events << "Status:" + s;
+            statuses << s;
+        }) << QObject::connect(client, &FTPUploadSocket::Progress, [this](int p) {
+            progress << p;
+        }) << QObject::connect(client, &FTPUploadSocket::Done, [this] {
+            events << "Done";
+            ++done;
+        }) << QObject::connect(client, &FTPUploadSocket::Error, [this](const QString& m) {
+            events << "Error:" + m;
+            errors << m;
+        });
     }
     ~EventLog()
     {
@@ -56,10 +54,13 @@ inline bool waitForDone(FTPUploadSocket* client, int timeoutMs)
 {
     QEventLoop loop;
     bool done = false;
-    const auto c = QObject::connect(client, &FTPUploadSocket::Done, &loop, [&] {
-        done = true;
-        loop.quit();
-    }, Qt::QueuedConnection);
+    const auto c = QObject::connect(
+        client, &FTPUploadSocket::Done, &loop,
+        [&] {
+            done = true;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(c);

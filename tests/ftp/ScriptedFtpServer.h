@@ -41,9 +41,9 @@ public:
     QHostAddress connectFrom = QHostAddress::LocalHost;
     std::function<void()> beforeConnectBack;
 
-    QStringList commands;  // every line received, in order
-    QByteArray stored;     // bytes of the last data connection
-    QString portArgument;  // of the last PORT
+    QStringList commands; // every line received, in order
+    QByteArray stored;    // bytes of the last data connection
+    QString portArgument; // of the last PORT
     int connections = 0;
     int dataConnections = 0;
 
@@ -58,11 +58,14 @@ private:
     {
         if (replies.contains(verb))
             return replies.value(verb);
-        static const QHash<QString, QString> defaults{
-            {"USER", "331 Please specify the password.\r\n"}, {"PASS", "230 Login successful.\r\n"},
-            {"CWD", "250 Directory changed.\r\n"},           {"TYPE", "200 Switching to Binary mode.\r\n"},
-            {"PORT", "200 PORT command successful.\r\n"},     {"MKD", "257 Created\r\n"},
-            {"STOR", "150 Ok to send data.\r\n"},             {"QUIT", "221 Goodbye.\r\n"}};
+        static const QHash<QString, QString> defaults{{"USER", "331 Please specify the password.\r\n"},
+                                                      {"PASS", "230 Login successful.\r\n"},
+                                                      {"CWD", "250 Directory changed.\r\n"},
+                                                      {"TYPE", "200 Switching to Binary mode.\r\n"},
+                                                      {"PORT", "200 PORT command successful.\r\n"},
+                                                      {"MKD", "257 Created\r\n"},
+                                                      {"STOR", "150 Ok to send data.\r\n"},
+                                                      {"QUIT", "221 Goodbye.\r\n"}};
         return defaults.value(verb, "502 Command not implemented.\r\n");
     }
 

@@ -23,8 +23,8 @@ public:
     // Runs a command inside the peer namespace and waits for it.
     static int inPeer(const QStringList& command)
     {
-        return QProcess::execute("nsenter", QStringList{"-t", qEnvironmentVariable("QUENDA_PEER_PID"), "-n", "-m"} +
-                                                command);
+        return QProcess::execute("nsenter",
+                                 QStringList{"-t", qEnvironmentVariable("QUENDA_PEER_PID"), "-n", "-m"} + command);
     }
 
     Vsftpd(const QString& root, int port, const QString& password) : m_root(root), m_port(port)
@@ -69,7 +69,8 @@ public:
             return;
         QList<qint64> tree{pid};
         for (int i = 0; i < tree.size(); ++i)
-            for (const QString& task : QDir(QString("/proc/%1/task").arg(tree[i])).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& task :
+                 QDir(QString("/proc/%1/task").arg(tree[i])).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile children(QString("/proc/%1/task/%2/children").arg(tree[i]).arg(task));
                 if (children.open(QIODevice::ReadOnly))
                     for (const QByteArray& child : children.readAll().split(' '))

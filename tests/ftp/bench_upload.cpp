@@ -63,10 +63,10 @@ int main(int argc, char** argv)
         // Fresh data ports each time: the closing side's TIME_WAIT would refuse curl a reused one.
         QElapsedTimer clock;
         clock.start();
-        const int curlRc = QProcess::execute(
-            "curl", {"-sS", "-T", path, "--disable-eprt", "--ftp-port",
-                     Vsftpd::localAddress() + ":" + QString::number(13000 + round),
-                     "ftp://admin:" + kPassword + "@" + Vsftpd::peerAddress() + "/mnt/tmp/"});
+        const int curlRc =
+            QProcess::execute("curl", {"-sS", "-T", path, "--disable-eprt", "--ftp-port",
+                                       Vsftpd::localAddress() + ":" + QString::number(13000 + round),
+                                       "ftp://admin:" + kPassword + "@" + Vsftpd::peerAddress() + "/mnt/tmp/"});
         const double curlSeconds = clock.nsecsElapsed() / 1e9;
         if (curlRc != 0 || QFileInfo(stored).size() != size) {
             std::fprintf(stderr, "curl failed (%d)\n", curlRc);
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     }
     QFile::remove(path);
     const double c = median(curlRates), q = median(clientRates);
-    std::printf("%lld bytes, median of %d rounds: curl %.0f MB/s, client %.0f MB/s, ratio client/curl %.2f\n",
-                size, rounds, c, q, q / c);
+    std::printf("%lld bytes, median of %d rounds: curl %.0f MB/s, client %.0f MB/s, ratio client/curl %.2f\n", size,
+                rounds, c, q, q / c);
     return 0;
 }

@@ -23,7 +23,10 @@ QByteArray pattern(qint64 size)
     return bytes;
 }
 
-QString portArgument(int port) { return QString("127,0,0,1,%1,%2").arg(port / 256).arg(port % 256); }
+QString portArgument(int port)
+{
+    return QString("127,0,0,1,%1,%2").arg(port / 256).arg(port % 256);
+}
 
 const QString kPassword = "s3cret-pw";
 } // namespace
@@ -77,10 +80,14 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<int>>("progress");
-        QTest::newRow("empty file, into a directory") << "127.0.0.1" << "/mnt/tmp" << 0 << QList<int>{100};
-        QTest::newRow("one chunk, no directory") << "127.0.0.1" << "" << 65536 << QList<int>{100};
-        QTest::newRow("one chunk and one byte, localhost") << "localhost" << "/mnt/tmp" << 65537 << QList<int>{99, 100};
-        QTest::newRow("1,000,000 bytes") << "127.0.0.1" << "/mnt/tmp" << 1000000
+        QTest::newRow("empty file, into a directory") << "127.0.0.1"
+                                                      << "/mnt/tmp" << 0 << QList<int>{100};
+        QTest::newRow("one chunk, no directory") << "127.0.0.1"
+                                                 << "" << 65536 << QList<int>{100};
+        QTest::newRow("one chunk and one byte, localhost") << "localhost"
+                                                           << "/mnt/tmp" << 65537 << QList<int>{99, 100};
+        QTest::newRow("1,000,000 bytes") << "127.0.0.1"
+                                         << "/mnt/tmp" << 1000000
                                          << QList<int>{6, 13, 19, 26, 32, 39, 45, 52, 58, 65, 72, 78, 85, 91, 98, 100};
     }
     void oneFileUpload()
@@ -102,7 +109,9 @@ private slots:
         QStringList expected{"USER admin", "PASS " + kPassword};
         if (!directory.isEmpty())
             expected << "CWD " + directory;
-        expected << "TYPE I" << "PORT " + portArgument(client.DataPort) << "STOR upgrade.rom" << "QUIT";
+        expected << "TYPE I"
+                 << "PORT " + portArgument(client.DataPort) << "STOR upgrade.rom"
+                 << "QUIT";
         QCOMPARE(server.commands, expected);
         QVERIFY(server.stored == bytes);
         QCOMPARE(log.progress, progress);
@@ -150,24 +159,40 @@ private slots:
         QTest::addColumn<QString>("verb"); // "" scripts the greeting
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("greeting refused") << "" << "421 Too busy\r\n" << "Error: 421 Too busy\r";
-        QTest::newRow("empty line has code 0") << "" << "\r\n" << "Error: \r";
-        QTest::newRow("no number") << "" << "hello\r\n" << "Error: hello\r";
-        QTest::newRow("230 straight to USER") << "USER" << "230 Welcome\r\n" << "Error: 230 Welcome\r";
-        QTest::newRow("wrong password") << "PASS" << "530 Login incorrect.\r\n" << "Error: 530 Login incorrect.\r";
-        QTest::newRow("missing directory") << "CWD" << "550 Failed to change directory.\r\n"
+        QTest::newRow("greeting refused") << ""
+                                          << "421 Too busy\r\n"
+                                          << "Error: 421 Too busy\r";
+        QTest::newRow("empty line has code 0") << ""
+                                               << "\r\n"
+                                               << "Error: \r";
+        QTest::newRow("no number") << ""
+                                   << "hello\r\n"
+                                   << "Error: hello\r";
+        QTest::newRow("230 straight to USER") << "USER"
+                                              << "230 Welcome\r\n"
+                                              << "Error: 230 Welcome\r";
+        QTest::newRow("wrong password") << "PASS"
+                                        << "530 Login incorrect.\r\n"
+                                        << "Error: 530 Login incorrect.\r";
+        QTest::newRow("missing directory") << "CWD"
+                                           << "550 Failed to change directory.\r\n"
                                            << "Error: 550 Failed to change directory.\r";
-        QTest::newRow("type refused") << "TYPE" << "504 Bad MODE command.\r\n" << "Error: 504 Bad MODE command.\r";
-        QTest::newRow("port refused") << "PORT" << "500 Illegal PORT command.\r\n"
+        QTest::newRow("type refused") << "TYPE"
+                                      << "504 Bad MODE command.\r\n"
+                                      << "Error: 504 Bad MODE command.\r";
+        QTest::newRow("port refused") << "PORT"
+                                      << "500 Illegal PORT command.\r\n"
                                       << "Error: 500 Illegal PORT command.\r";
-        QTest::newRow("125 to STOR") << "STOR" << "125 Data connection already open\r\n"
+        QTest::newRow("125 to STOR") << "STOR"
+                                     << "125 Data connection already open\r\n"
                                      << "Error: 125 Data connection already open\r";
-        QTest::newRow("store refused") << "STOR" << "553 Could not create file.\r\n"
+        QTest::newRow("store refused") << "STOR"
+                                       << "553 Could not create file.\r\n"
                                        << "Error: 553 Could not create file.\r";
         // The lines after the error go into the message and are then dropped: one Done, one Error.
-        QTest::newRow("error with lines behind it")
-            << "PASS" << "530 Login incorrect.\r\n221 Goodbye.\r\n500 more\r\n"
-            << "Error: 530 Login incorrect.\r221 Goodbye.\r\n500 more\r\n";
+        QTest::newRow("error with lines behind it") << "PASS"
+                                                    << "530 Login incorrect.\r\n221 Goodbye.\r\n500 more\r\n"
+                                                    << "Error: 530 Login incorrect.\r221 Goodbye.\r\n500 more\r\n";
     }
     void errorEnds()
     {
@@ -196,10 +221,12 @@ private slots:
     {
         QTest::addColumn<QString>("greeting");
         QTest::addColumn<QString>("message"); // empty: the upload succeeds
-        QTest::newRow("dash continuation") << "220-Welcome\r\n220-to the unit\r\n220 ready\r\n" << "";
-        QTest::newRow("space continuation") << "220-Welcome\r\n more words\r\n220 ready\r\n" << "";
-        QTest::newRow("plain line is a reply of its own")
-            << "220-Welcome\r\nplain\r\n220 ready\r\n" << "Error: plain\r220 ready\r\n";
+        QTest::newRow("dash continuation") << "220-Welcome\r\n220-to the unit\r\n220 ready\r\n"
+                                           << "";
+        QTest::newRow("space continuation") << "220-Welcome\r\n more words\r\n220 ready\r\n"
+                                            << "";
+        QTest::newRow("plain line is a reply of its own") << "220-Welcome\r\nplain\r\n220 ready\r\n"
+                                                          << "Error: plain\r220 ready\r\n";
     }
     void multiLineReplies()
     {
@@ -221,13 +248,12 @@ private slots:
         QTest::addColumn<QStringList>("items"); // names under the temp dir; "dir" is a folder
         QTest::addColumn<QString>("cwdReply");
         QTest::addColumn<QStringList>("commands"); // %0 / %1: first / next data port
-        QTest::newRow("one folder") << QStringList{"dir"} << ""
-                                    << QStringList{"CWD /mnt/tmp", "MKD dir", "QUIT"};
-        QTest::newRow("folder after a failed CWD")
-            << QStringList{"dir"} << "550 No such directory\r\n" << QStringList{"CWD /mnt/tmp", "MKD dir", "QUIT"};
+        QTest::newRow("one folder") << QStringList{"dir"} << "" << QStringList{"CWD /mnt/tmp", "MKD dir", "QUIT"};
+        QTest::newRow("folder after a failed CWD") << QStringList{"dir"} << "550 No such directory\r\n"
+                                                   << QStringList{"CWD /mnt/tmp", "MKD dir", "QUIT"};
         QTest::newRow("two files") << QStringList{"a.bin", "b.bin"} << ""
-                                   << QStringList{"CWD /mnt/tmp", "TYPE I", "PORT %0", "STOR a.bin", "PORT %1",
-                                                  "STOR b.bin", "QUIT"};
+                                   << QStringList{"CWD /mnt/tmp", "TYPE I",     "PORT %0", "STOR a.bin",
+                                                  "PORT %1",      "STOR b.bin", "QUIT"};
         QTest::newRow("folder, then a file without TYPE")
             << QStringList{"dir", "a.bin"} << ""
             << QStringList{"CWD /mnt/tmp", "MKD dir", "PORT %1", "STOR a.bin", "QUIT"};
@@ -324,8 +350,7 @@ private slots:
         EventLog log(&client);
         setUp(client, server, {});
         client.Start();
-        QCOMPARE(log.events,
-                 (QStringList{"Starting", "Status:Idle", "Done", "Error:Error: No files specified"}));
+        QCOMPARE(log.events, (QStringList{"Starting", "Status:Idle", "Done", "Error:Error: No files specified"}));
         QTest::qWait(50);
         QCOMPARE(server.connections, 0);
     }
@@ -374,13 +399,24 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("verb");
-        QTest::newRow("user CR LF") << "user" << "admin\r\nDELE x" << "USER";
-        QTest::newRow("password LF") << "password" << kPassword + "\nDELE x" << "PASS";
-        QTest::newRow("password CR") << "password" << kPassword + "\rDELE x" << "PASS";
-        QTest::newRow("password NUL") << "password" << kPassword + QChar(0) + "DELE x" << "PASS";
-        QTest::newRow("directory LF") << "directory" << "/mnt/tmp\nDELE x" << "CWD";
-        QTest::newRow("file name LF") << "file" << "f\nDELE x" << "STOR";
-        QTest::newRow("file name CR") << "file" << "f\rDELE x" << "STOR";
+        QTest::newRow("user CR LF") << "user"
+                                    << "admin\r\nDELE x"
+                                    << "USER";
+        QTest::newRow("password LF") << "password" << kPassword + "\nDELE x"
+                                     << "PASS";
+        QTest::newRow("password CR") << "password" << kPassword + "\rDELE x"
+                                     << "PASS";
+        QTest::newRow("password NUL") << "password" << kPassword + QChar(0) + "DELE x"
+                                      << "PASS";
+        QTest::newRow("directory LF") << "directory"
+                                      << "/mnt/tmp\nDELE x"
+                                      << "CWD";
+        QTest::newRow("file name LF") << "file"
+                                      << "f\nDELE x"
+                                      << "STOR";
+        QTest::newRow("file name CR") << "file"
+                                      << "f\rDELE x"
+                                      << "STOR";
     }
     void lineBreakingArguments()
     {

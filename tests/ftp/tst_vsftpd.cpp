@@ -166,8 +166,11 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "not-it" << "/mnt/tmp" << "Error: 530 Login incorrect.\r";
-        QTest::newRow("missing directory") << kPassword << "/mnt/nowhere" << "Error: 550 Failed to change directory.\r";
+        QTest::newRow("wrong password") << "not-it"
+                                        << "/mnt/tmp"
+                                        << "Error: 530 Login incorrect.\r";
+        QTest::newRow("missing directory") << kPassword << "/mnt/nowhere"
+                                           << "Error: 550 Failed to change directory.\r";
     }
     void refusals()
     {
@@ -194,10 +197,12 @@ private slots:
     {
         const QString path = m_local.filePath("upgrade.rom");
         QVERIFY(writePattern(path, 1000));
-        QCOMPARE(Vsftpd::inPeer({"ip", "neigh", "replace", "198.51.100.3", "lladdr", "02:00:00:00:00:99", "dev",
-                                 "qa1", "nud", "permanent"}), 0);
-        QCOMPARE(Vsftpd::inPeer({"ip", "route", "replace", Vsftpd::localAddress() + "/32", "via", "198.51.100.3",
-                                 "dev", "qa1", "table", "100"}), 0);
+        QCOMPARE(Vsftpd::inPeer({"ip", "neigh", "replace", "198.51.100.3", "lladdr", "02:00:00:00:00:99", "dev", "qa1",
+                                 "nud", "permanent"}),
+                 0);
+        QCOMPARE(Vsftpd::inPeer({"ip", "route", "replace", Vsftpd::localAddress() + "/32", "via", "198.51.100.3", "dev",
+                                 "qa1", "table", "100"}),
+                 0);
         QCOMPARE(Vsftpd::inPeer({"ip", "rule", "add", "ipproto", "tcp", "sport", "20", "table", "100"}), 0);
         platform::testing::setTimeScale(0.1); // 10 s become 1 s
         FTPUploadSocket& client = *m_client;
