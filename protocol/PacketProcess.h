@@ -23,20 +23,20 @@ constexpr quint16 kNothingAwaited = 0xFFFF;
 // widths (FixedField.h); the rest are plain values.
 struct type_target
 {
-    FixedText<16> str_IP;            // the unit's present address
-    FixedText<32> str_ID;            // the login the unit accepted
+    FixedText<16> str_IP; // the unit's present address
+    FixedText<32> str_ID; // the login the unit accepted
     FixedText<32> str_PW;
-    FixedBytes<6> byte_mac;          // the unit's MAC, raw
-    FixedBytes<8> byte_key;          // the scramble key, each byte 0 to 7
-    bool req_ok = false;             // exchange-OK flag
-    qint32 list_row = 0;             // the chosen row of the unit list
-    FixedText<16> set_IP;            // address to configure, or "DHCP"
+    FixedBytes<6> byte_mac; // the unit's MAC, raw
+    FixedBytes<8> byte_key; // the scramble key, each byte 0 to 7
+    bool req_ok = false;    // exchange-OK flag
+    qint32 list_row = 0;    // the chosen row of the unit list
+    FixedText<16> set_IP;   // address to configure, or "DHCP"
     FixedText<16> set_mask;
     FixedText<16> set_gw;
-    FixedText<64> set_dns;           // one server per line
+    FixedText<64> set_dns; // one server per line
     FixedText<32> set_hostname;
-    quint8 hdd_bays = 0;             // the slot limit: 5 from the first login request on
-    FixedText<32> str_PW_change_to;  // new password, empty for none
+    quint8 hdd_bays = 0;            // the slot limit: 5 from the first login request on
+    FixedText<32> str_PW_change_to; // new password, empty for none
     bool chg_net = false;
     bool chg_pw = false;
     qint32 http_port = 0;
@@ -58,14 +58,14 @@ struct type_target
 };
 
 // Module state, one set for the whole program.
-extern quint16 waitfor;          // awaited reply code, kNothingAwaited for none; 0 at start
+extern quint16 waitfor; // awaited reply code, kNothingAwaited for none; 0 at start
 extern type_target current_target;
-extern QString current_PW;       // the password of the last login request
-extern QString current_ID;       // the login ID of the last login request
-extern bool LittleEndian;        // byte order of lengths and attribute heads; false at start
+extern QString current_PW; // the password of the last login request
+extern QString current_ID; // the login ID of the last login request
+extern bool LittleEndian;  // byte order of lengths and attribute heads; false at start
 extern qint32 mblock_len;
 extern QByteArray mblock;
-extern qint32 upg_phase;         // phase of the last initialisation request
+extern qint32 upg_phase; // phase of the last initialisation request
 
 // Resets the module for a new unit; returns the size of the packet buffer
 // made (len), or 0 when none could be had.
@@ -90,8 +90,8 @@ QByteArray check_bytes(QByteArrayView payload);
 QByteArray str_to_mac(const QString& text); // 6 bytes
 QByteArray str_to_ip(const QString& text);  // 4 bytes
 qint32 ip_to_value(const QString& text);
-QString ip_text(QByteArrayView four);       // dotted decimal of 4 bytes
-QString mac_text(QByteArrayView six);       // "02-0A-B3-00-4C-FE"
+QString ip_text(QByteArrayView four); // dotted decimal of 4 bytes
+QString mac_text(QByteArrayView six); // "02-0A-B3-00-4C-FE"
 
 // Reception: a complete reply of the awaited type with right check bytes.
 bool valid_response(const QByteArray& data, int len);

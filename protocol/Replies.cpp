@@ -74,8 +74,20 @@ qint32 portNumber(QByteArrayView value)
 
 QStringList DiscoverReply::cells(int row, int last_index) const
 {
-    return {QString::number(row + 1), host_name, ip, mac, gateway, netmask, broadcast, dns, lan_port,
-            model, firmware, mode, QString::number(ip_to_value(ip)), QString::number(last_index + 101)};
+    return {QString::number(row + 1),
+            host_name,
+            ip,
+            mac,
+            gateway,
+            netmask,
+            broadcast,
+            dns,
+            lan_port,
+            model,
+            firmware,
+            mode,
+            QString::number(ip_to_value(ip)),
+            QString::number(last_index + 101)};
 }
 
 DiscoverReply decode_discover(QByteArrayView payload, bool littleEndian)
@@ -228,8 +240,8 @@ UpgradeReply decode_upgrade(QByteArrayView plain, bool littleEndian)
 
 QString auth_log_line(bool authenticated, int result)
 {
-    return (authenticated ? QStringLiteral("[Auth OK][") : QStringLiteral("[Auth Fail][")) + QString::number(result)
-           + u']';
+    return (authenticated ? QStringLiteral("[Auth OK][") : QStringLiteral("[Auth Fail][")) + QString::number(result) +
+           u']';
 }
 
 } // namespace PacketProcess

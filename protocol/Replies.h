@@ -12,8 +12,21 @@ namespace PacketProcess {
 
 // Columns of the unit list.
 enum UnitColumn {
-    ColNo, ColHostName, ColIP, ColMAC, ColGateway, ColNetmask, ColBroadcast, ColDNS,
-    ColLanPort, ColModel, ColFirmware, ColMode, ColIPValue, ColIndexValue, UnitColumnCount
+    ColNo,
+    ColHostName,
+    ColIP,
+    ColMAC,
+    ColGateway,
+    ColNetmask,
+    ColBroadcast,
+    ColDNS,
+    ColLanPort,
+    ColModel,
+    ColFirmware,
+    ColMode,
+    ColIPValue,
+    ColIndexValue,
+    UnitColumnCount
 };
 
 struct DiscoverReply

@@ -31,7 +31,8 @@ public:
     int unit_list_row_count() override { return int(rows.size()); }
     QString unit_list_cell(int row, int column) override
     {
-        return row >= 0 && row < rows.size() && column >= 0 && column < rows[row].size() ? rows[row][column] : QString();
+        return row >= 0 && row < rows.size() && column >= 0 && column < rows[row].size() ? rows[row][column]
+                                                                                         : QString();
     }
     int unit_list_last_index() override { return int(rows.size()) - 1; }
     int unit_list_add_row(const QString& first) override
@@ -95,10 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((flags & 2) && datagram.size() >= 22) {
         const quint32 b16 = quint8(datagram[16]), b17 = quint8(datagram[17]), b18 = quint8(datagram[18]),
                       b19 = quint8(datagram[19]);
-        const quint64 length = LittleEndian ? (b16 | b17 << 8 | b18 << 16 | b19 << 24)
-                                            : (b19 | b18 << 8 | b17 << 16 | b16 << 24);
+        const quint64 length =
+            LittleEndian ? (b16 | b17 << 8 | b18 << 16 | b19 << 24) : (b19 | b18 << 8 | b17 << 16 | b16 << 24);
         if (22 + length <= quint64(datagram.size()))
-            datagram.replace(qsizetype(20 + length), 2, check_bytes(QByteArrayView(datagram).sliced(20, qsizetype(length))));
+            datagram.replace(qsizetype(20 + length), 2,
+                             check_bytes(QByteArrayView(datagram).sliced(20, qsizetype(length))));
     }
 
     FuzzSide side;

@@ -6,8 +6,8 @@
 
 #include <QList>
 
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 class RecordingSide : public PacketProcess::WindowSide
 {
@@ -23,7 +23,8 @@ public:
     int unit_list_row_count() override { return int(rows.size()); }
     QString unit_list_cell(int row, int column) override
     {
-        return row >= 0 && row < rows.size() && column >= 0 && column < rows[row].size() ? rows[row][column] : QString();
+        return row >= 0 && row < rows.size() && column >= 0 && column < rows[row].size() ? rows[row][column]
+                                                                                         : QString();
     }
     int unit_list_last_index() override { return lastAdded; }
     int unit_list_add_row(const QString& first) override

@@ -46,8 +46,8 @@ inline QByteArray md5Tail(const QByteArray& payload)
 inline QByteArray reply(quint8 cls, quint8 msg, const QByteArray& payload,
                         const QByteArray& requester = QByteArray::fromHex("C6336401"))
 {
-    return QByteArray(1, char(cls)) + char(msg) + requester + QByteArray(2, '\0') + QByteArray(8, '\0')
-           + le32(quint32(payload.size())) + payload + md5Tail(payload);
+    return QByteArray(1, char(cls)) + char(msg) + requester + QByteArray(2, '\0') + QByteArray(8, '\0') +
+           le32(quint32(payload.size())) + payload + md5Tail(payload);
 }
 
 // The body a handler receives: payload and check bytes.

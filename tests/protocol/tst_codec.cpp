@@ -61,7 +61,8 @@ void TestCodec::scrambleVector()
     // "admin" attribute under key 01..07 00: each byte rotated right by key[i mod 8];
     // the ninth byte (position 8) takes key byte 0 again.
     current_target.byte_key = QByteArray::fromHex("0102030405060700");
-    const QByteArray plain = QByteArray::fromHex("0300050000006164" "6D696E");
+    const QByteArray plain = QByteArray::fromHex("0300050000006164"
+                                                 "6D696E");
     QCOMPARE(pkt_encode(plain).toHex().toUpper(), QByteArray("8100A0000000C264B65ACD"));
     QCOMPARE(pkt_decode(QByteArray::fromHex("8100A0000000C264B65ACD")), plain);
     QVERIFY(pkt_encode(QByteArray()).isEmpty());
@@ -168,11 +169,15 @@ void TestCodec::fixedText_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("read");
-    QTest::newRow("DHCP") << "DHCP" << "DHCP";
-    QTest::newRow("20 characters cut to 16") << "123.123.123.123XYZW" << "123.123.123.123X";
-    QTest::newRow("exactly 16") << "255.255.255.2550" << "255.255.255.2550";
+    QTest::newRow("DHCP") << "DHCP"
+                          << "DHCP";
+    QTest::newRow("20 characters cut to 16") << "123.123.123.123XYZW"
+                                             << "123.123.123.123X";
+    QTest::newRow("exactly 16") << "255.255.255.2550"
+                                << "255.255.255.2550";
     QTest::newRow("stops at NUL") << QString::fromLatin1("ab\0cd", 5) << "ab";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCodec::fixedText()
@@ -225,23 +230,26 @@ void TestCodec::walk_data()
     QTest::newRow("empty") << QByteArray() << true << QStringList();
     for (int n = 1; n <= 5; ++n)
         QTest::addRow("%d bytes only", n) << QByteArray(n, '\x01') << true << QStringList();
-    QTest::newRow("two attributes") << QByteArray::fromHex("0201020000004142" "0100010000007F") << true
-                                    << QStringList{"0102:2:4142", "0001:1:7f"};
-    QTest::newRow("repeated type walked twice") << QByteArray::fromHex("030201000000010302010000000000") << true
-                                                << QStringList{"0203:1:01", "0203:1:00"};
+    QTest::newRow("two attributes") << QByteArray::fromHex("0201020000004142"
+                                                           "0100010000007F")
+                                    << true << QStringList{"0102:2:4142", "0001:1:7f"};
+    QTest::newRow("repeated type walked twice")
+        << QByteArray::fromHex("030201000000010302010000000000") << true << QStringList{"0203:1:01", "0203:1:00"};
     for (int n = 1; n <= 5; ++n)
-        QTest::addRow("%d trailing bytes ignored", n) << QByteArray::fromHex("030201000000") + '\x01' + QByteArray(n, '\x09')
-                                                     << true << QStringList{"0203:1:01"};
-    QTest::newRow("claims past the end: last one, cut") << QByteArray::fromHex("0201FFFFFFFF41424344") << true
-                                                        << QStringList{"0102:4294967295:41424344"};
-    QTest::newRow("claims one byte more than there is") << QByteArray::fromHex("0101060000000102030405") << true
-                                                        << QStringList{"0101:6:0102030405"};
-    QTest::newRow("exact fit, then one byte") << QByteArray::fromHex("010106000000010203040506" "01") << true
-                                              << QStringList{"0101:6:010203040506"};
-    QTest::newRow("zero length then one more") << QByteArray::fromHex("0B0500000000" "000101000000" "01") << true
-                                               << QStringList{"050b:0:", "0100:1:01"};
-    QTest::newRow("big-endian heads") << QByteArray::fromHex("0102000000024142") << false
-                                      << QStringList{"0102:2:4142"};
+        QTest::addRow("%d trailing bytes ignored", n)
+            << QByteArray::fromHex("030201000000") + '\x01' + QByteArray(n, '\x09') << true << QStringList{"0203:1:01"};
+    QTest::newRow("claims past the end: last one, cut")
+        << QByteArray::fromHex("0201FFFFFFFF41424344") << true << QStringList{"0102:4294967295:41424344"};
+    QTest::newRow("claims one byte more than there is")
+        << QByteArray::fromHex("0101060000000102030405") << true << QStringList{"0101:6:0102030405"};
+    QTest::newRow("exact fit, then one byte") << QByteArray::fromHex("010106000000010203040506"
+                                                                     "01")
+                                              << true << QStringList{"0101:6:010203040506"};
+    QTest::newRow("zero length then one more") << QByteArray::fromHex("0B0500000000"
+                                                                      "000101000000"
+                                                                      "01")
+                                               << true << QStringList{"050b:0:", "0100:1:01"};
+    QTest::newRow("big-endian heads") << QByteArray::fromHex("0102000000024142") << false << QStringList{"0102:2:4142"};
 }
 
 void TestCodec::walk()

@@ -139,22 +139,21 @@ void TestDiscovery::cellRules_data()
     QTest::newRow("mode 0") << unit::byteAttr(0x0001, 0) << int(ColMode) << "FixedIP";
     QTest::newRow("mode 2 as received") << unit::byteAttr(0x0001, 2) << int(ColMode) << "\x02";
     QTest::newRow("mode of length 0") << attr(0x0001, "") << int(ColMode) << "";
-    QTest::newRow("DNS CR, LF, trailing") << attr(0x0601, "1.1.1.1\r2.2.2.2\n3.3.3.3\r\n") << int(ColDNS)
-                                          << "1.1.1.1,2.2.2.2,3.3.3.3,";
-    QTest::newRow("last occurrence stands") << attr(0x0102, "first") + attr(0x0102, "second") << int(ColHostName)
-                                            << "second";
-    QTest::newRow("unknown type skipped") << attr(0x0102, "a") + attr(0x7777, "junk") + attr(0x0202, "1.0")
-                                          << int(ColFirmware) << "1.0";
-    QTest::newRow("address cut at the end reads zero") << attr(0x0201, QByteArray::fromHex("C0A8")) << int(ColIP)
-                                                       << "192.168.0.0";
-    QTest::newRow("address claims past the end") << QByteArray::fromHex("0102FFFFFFFF0A01") << int(ColIP)
-                                                 << "10.1.0.0";
-    QTest::newRow("address of 2 bytes reads on") << attr(0x0201, QByteArray::fromHex("0A01")) + attr(0x0102, "x")
-                                                 << int(ColIP) << "10.1.2.1";
+    QTest::newRow("DNS CR, LF, trailing")
+        << attr(0x0601, "1.1.1.1\r2.2.2.2\n3.3.3.3\r\n") << int(ColDNS) << "1.1.1.1,2.2.2.2,3.3.3.3,";
+    QTest::newRow("last occurrence stands")
+        << attr(0x0102, "first") + attr(0x0102, "second") << int(ColHostName) << "second";
+    QTest::newRow("unknown type skipped")
+        << attr(0x0102, "a") + attr(0x7777, "junk") + attr(0x0202, "1.0") << int(ColFirmware) << "1.0";
+    QTest::newRow("address cut at the end reads zero")
+        << attr(0x0201, QByteArray::fromHex("C0A8")) << int(ColIP) << "192.168.0.0";
+    QTest::newRow("address claims past the end") << QByteArray::fromHex("0102FFFFFFFF0A01") << int(ColIP) << "10.1.0.0";
+    QTest::newRow("address of 2 bytes reads on")
+        << attr(0x0201, QByteArray::fromHex("0A01")) + attr(0x0102, "x") << int(ColIP) << "10.1.2.1";
     QTest::newRow("MAC cut at the end") << attr(0x0101, QByteArray::fromHex("AABBCC")) << int(ColMAC)
                                         << "AA-BB-CC-00-00-00";
-    QTest::newRow("text claims past the end, cut") << QByteArray::fromHex("0201FF000000") + "NAS" << int(ColHostName)
-                                                   << "NAS";
+    QTest::newRow("text claims past the end, cut")
+        << QByteArray::fromHex("0201FF000000") + "NAS" << int(ColHostName) << "NAS";
     QTest::newRow("fewer than 6 bytes: empty cells") << QByteArray::fromHex("0201020000") << int(ColHostName) << "";
     QTest::newRow("fewer than 6 bytes: IP Value 0") << QByteArray::fromHex("02") << int(ColIPValue) << "0";
     QTest::newRow("IP Value positive") << attr(0x0201, QByteArray::fromHex("0A000001")) << int(ColIPValue)

@@ -51,8 +51,19 @@ QByteArray scrambledBody(const QByteArray& plain)
     return unit::body(unit::scramble(plain, kKey));
 }
 
-const QStringList kRow{"1",      "NAS-1",   "192.168.1.100", "02-0A-B3-00-4C-FE", "192.168.1.1", "255.255.255.0",
-                       "192.168.1.255", "8.8.8.8,1.1.1.1", "LAN1", "QN-400", "2.1.7", "FixedIP", "-1062731420",
+const QStringList kRow{"1",
+                       "NAS-1",
+                       "192.168.1.100",
+                       "02-0A-B3-00-4C-FE",
+                       "192.168.1.1",
+                       "255.255.255.0",
+                       "192.168.1.255",
+                       "8.8.8.8,1.1.1.1",
+                       "LAN1",
+                       "QN-400",
+                       "2.1.7",
+                       "FixedIP",
+                       "-1062731420",
                        "100"};
 } // namespace
 
@@ -82,10 +93,10 @@ void TestExchanges::loginAccepted()
     t.http_port = 1;
     t.use_https = true;
     m_process_info_resp(scrambledBody(byteAttr(0x0203, 1)));
-    QCOMPARE(side.calls, (QStringList{"Old_PW(secret)", "Host_Field(NAS-1)", "DHCP_BTN(0)", "IP_Field(192.168.1.100)",
-                                      "MASK_field(255.255.255.0)", "GW_Field(192.168.1.1)",
-                                      "DNS_Field(8.8.8.8\r1.1.1.1)", "move_to_phase(2)", "control_buttons(0,1,1)",
-                                      "stop_Timer1"}));
+    QCOMPARE(side.calls,
+             (QStringList{"Old_PW(secret)", "Host_Field(NAS-1)", "DHCP_BTN(0)", "IP_Field(192.168.1.100)",
+                          "MASK_field(255.255.255.0)", "GW_Field(192.168.1.1)", "DNS_Field(8.8.8.8\r1.1.1.1)",
+                          "move_to_phase(2)", "control_buttons(0,1,1)", "stop_Timer1"}));
     QCOMPARE(t.str_ID(), QStringLiteral("admin"));
     QCOMPARE(t.str_PW(), QStringLiteral("secret"));
     QVERIFY(t.str_PW_change_to.isEmpty());
@@ -133,16 +144,15 @@ void TestExchanges::loginValues_data()
                                      << true;
     QTest::newRow("port digits then junk") << ok + attr(0x0D01, "8080x") << 8080 << 443 << false << -1 << true;
     QTest::newRow("port without digits") << ok + attr(0x0D01, "") << 0 << 443 << false << -1 << true;
-    QTest::newRow("port past 32 bits") << ok + attr(0x0D01, "99999999999") << 2147483647 << 443 << false << -1
-                                       << true;
+    QTest::newRow("port past 32 bits") << ok + attr(0x0D01, "99999999999") << 2147483647 << 443 << false << -1 << true;
     QTest::newRow("HTTP chosen") << ok + byteAttr(0x0E01, 1) << 80 << 443 << false << -1 << true;
     QTest::newRow("HTTPS chosen") << ok + byteAttr(0x0E01, 0) << 80 << 443 << true << -1 << true;
     QTest::newRow("initialised") << ok + byteAttr(0x010B, '1') << 80 << 443 << false << 1 << true;
     QTest::newRow("not initialised") << ok + byteAttr(0x010B, '0') << 80 << 443 << false << 0 << true;
     QTest::newRow("byte 01 is not the character 1") << ok + byteAttr(0x010B, 1) << 80 << 443 << false << 0 << true;
     QTest::newRow("accept, then refuse: accepted") << ok + byteAttr(0x0203, 0) << 80 << 443 << false << -1 << true;
-    QTest::newRow("refused, values still taken") << byteAttr(0x0203, 0) + attr(0x0D01, "8000") + byteAttr(0x010B, '0')
-                                                 << 8000 << 443 << false << 0 << false;
+    QTest::newRow("refused, values still taken")
+        << byteAttr(0x0203, 0) + attr(0x0D01, "8000") + byteAttr(0x010B, '0') << 8000 << 443 << false << 0 << false;
     QTest::newRow("length past the end is the last one walked")
         << ok + QByteArray::fromHex("010D50000000") + "8081" << 8081 << 443 << false << -1 << true;
 }
@@ -201,11 +211,11 @@ void TestExchanges::configuration_data()
     QTest::addColumn<QString>("setIP");
 
     const QByteArray address = attr(0x0201, QByteArray::fromHex("C0A80005"));
-    QTest::newRow("success with address") << byteAttr(0x0100, 1) + byteAttr(0x0203, 1) + address << "[Auth OK][1]"
-                                          << true << "192.168.0.5";
+    QTest::newRow("success with address")
+        << byteAttr(0x0100, 1) + byteAttr(0x0203, 1) + address << "[Auth OK][1]" << true << "192.168.0.5";
     // The password section's reply names no address: the one to configure stays.
-    QTest::newRow("success without address") << byteAttr(0x0203, 1) + byteAttr(0x0100, 1) << "[Auth OK][1]" << true
-                                             << "10.0.0.9";
+    QTest::newRow("success without address")
+        << byteAttr(0x0203, 1) + byteAttr(0x0100, 1) << "[Auth OK][1]" << true << "10.0.0.9";
     QTest::newRow("no result code") << byteAttr(0x0203, 1) + address << "[Auth OK][0]" << false << "10.0.0.9";
     QTest::newRow("not authenticated") << byteAttr(0x0100, 1) + byteAttr(0x0203, 0) + address << "[Auth Fail][1]"
                                        << false << "10.0.0.9";
@@ -214,9 +224,9 @@ void TestExchanges::configuration_data()
                                      << "[Auth OK][0]" << false << "10.0.0.9";
     QTest::newRow("result 200") << byteAttr(0x0203, 1) + byteAttr(0x0100, 200) << "[Auth OK][200]" << false
                                 << "10.0.0.9";
-    QTest::newRow("address cut at the end") << byteAttr(0x0100, 1) + byteAttr(0x0203, 1) +
-                                                   QByteArray::fromHex("010204000000C0A8")
-                                            << "[Auth OK][1]" << true << "192.168.0.0";
+    QTest::newRow("address cut at the end")
+        << byteAttr(0x0100, 1) + byteAttr(0x0203, 1) + QByteArray::fromHex("010204000000C0A8") << "[Auth OK][1]" << true
+        << "192.168.0.0";
 }
 
 void TestExchanges::configuration()
@@ -250,8 +260,8 @@ void TestExchanges::install_data()
                               << QStringList{"LB1([Auth OK][1])", "stop_Timer1", done} << true;
     QTest::newRow("starting") << r1 + auth + byteAttr(0x050B, 0)
                               << QStringList{"LB1([Auth OK][1])", "stop_Timer1", starting} << true;
-    QTest::newRow("no status is starting") << r1 + auth << QStringList{"LB1([Auth OK][1])", "stop_Timer1", starting}
-                                           << true;
+    QTest::newRow("no status is starting")
+        << r1 + auth << QStringList{"LB1([Auth OK][1])", "stop_Timer1", starting} << true;
     QTest::newRow("status 2 failed") << r1 + auth + byteAttr(0x050B, 2)
                                      << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed} << false;
     QTest::newRow("status FF failed") << r1 + byteAttr(0x050B, 0xFF) + auth
@@ -265,16 +275,14 @@ void TestExchanges::install_data()
                                      << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done} << true;
     QTest::newRow("result 1 then 0") << r1 + byteAttr(0x0100, 0) << QStringList{"LB1([Auth Fail][0])", refused}
                                      << false;
-    QTest::newRow("status of several bytes: the first") << r1 + attr(0x050B, QByteArray::fromHex("0100"))
-                                                        << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done}
-                                                        << true;
+    QTest::newRow("status of several bytes: the first")
+        << r1 + attr(0x050B, QByteArray::fromHex("0100")) << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done}
+        << true;
     // An empty status reads the byte after its head: here 03, the next attribute's first byte.
-    QTest::newRow("empty status, next attribute follows") << r1 + attr(0x050B, "") + auth
-                                                          << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed}
-                                                          << false;
-    QTest::newRow("empty status at the end reads zero") << r1 + attr(0x050B, "")
-                                                        << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", starting}
-                                                        << true;
+    QTest::newRow("empty status, next attribute follows")
+        << r1 + attr(0x050B, "") + auth << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed} << false;
+    QTest::newRow("empty status at the end reads zero")
+        << r1 + attr(0x050B, "") << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", starting} << true;
 }
 
 void TestExchanges::install()

@@ -85,8 +85,8 @@ void TestReception::validResponse_data()
     for (int n : {0, 1, 19, 20, 21})
         QTest::addRow("%d bytes", n) << empty.left(n) << -1 << kDiscoverReply << false;
     QTest::newRow("count below the bytes given") << discovery << int(discovery.size()) - 1 << kDiscoverReply << false;
-    QTest::newRow("count beyond the bytes given") << discovery.chopped(1) << int(discovery.size()) << kDiscoverReply
-                                                  << false;
+    QTest::newRow("count beyond the bytes given")
+        << discovery.chopped(1) << int(discovery.size()) << kDiscoverReply << false;
     QTest::newRow("negative count") << discovery << -5 << kDiscoverReply << false;
     QTest::newRow("scrambled reply, digest over the bytes as received") << confSuccess() << -1 << kConfReply << true;
 }

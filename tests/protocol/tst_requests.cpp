@@ -33,8 +33,8 @@ private:
 namespace {
 // Golden datagrams, computed apart from this module: MAC 00-1A-2B-03-04-FF,
 // key 01 02 03 04 05 06 07 00, login "admin" / "secret".
-const QByteArray kLogin = QByteArray::fromHex(
-    "0201001A2B0304FF0102030405060700170000008100A0000000C264B65ACD300818000000DCAC369395E812FB");
+const QByteArray kLogin =
+    QByteArray::fromHex("0201001A2B0304FF0102030405060700170000008100A0000000C264B65ACD300818000000DCAC369395E812FB");
 const QByteArray kConfFixed = QByteArray::fromHex(
     "0203001A2B0304FF0102030405060700640000008100A0000000C264B65ACD300818000000DCAC369395E8000040000000040401"
     "820000007205A62D984000100000000080808000000081A8808C203020000000602A2010081008000000FFFFFF00020608000000"
@@ -125,9 +125,12 @@ void TestRequests::configuration_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("datagram");
-    QTest::newRow("fixed address") << "IP" << "192.168.1.50" << kConfFixed;
-    QTest::newRow("DHCP") << "IP" << "DHCP" << kConfDhcp;
-    QTest::newRow("password") << "SECURITY" << "192.168.1.50" << kConfSecurity;
+    QTest::newRow("fixed address") << "IP"
+                                   << "192.168.1.50" << kConfFixed;
+    QTest::newRow("DHCP") << "IP"
+                          << "DHCP" << kConfDhcp;
+    QTest::newRow("password") << "SECURITY"
+                              << "192.168.1.50" << kConfSecurity;
 }
 
 void TestRequests::configuration()
@@ -190,8 +193,7 @@ void TestRequests::install()
     // The module's login is sent whole, not cut to the record's 32 bytes.
     current_PW = QString(40, u'q');
     const QByteArray plain = plainPayload(upgrade_request(2));
-    QCOMPARE(plain, unit::attr(0x0003, "admin") + unit::attr(0x0103, QByteArray(40, 'q')) +
-                        unit::byteAttr(0x000B, 2));
+    QCOMPARE(plain, unit::attr(0x0003, "admin") + unit::attr(0x0103, QByteArray(40, 'q')) + unit::byteAttr(0x000B, 2));
 }
 
 void TestRequests::longPayloadKeepsItsLength()
