@@ -9,17 +9,80 @@
 #include "protocol/PacketProcess.h"
 #include "shell/Main.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <deque>
 
 namespace {
 
-// Set while a datagram is being handled, so that a modal box shown by its
-// handler does not let the next datagram in half-way.
-bool g_handling = false;
+// How long the listening socket's event may handle replies before the
+// window gets its turn; a burst of hundreds of answers is handled in slices.
+constexpr qint64 kSliceNs = 5'000'000;
+
+// The datagrams read from the listening socket and not yet handled, in the
+// order of arrival. Reading is quick, so the socket's buffer is emptied at
+// once however long the handling takes.
+class ReplyQueue : public QObject
+{
+public:
+    explicit ReplyQueue(Main* w) : QObject(w) { setObjectName(QStringLiteral("ReplyQueue")); }
+
+    static ReplyQueue* of(Main* w)
+    {
+        auto* queue = w->findChild<ReplyQueue*>(QStringLiteral("ReplyQueue"), Qt::FindDirectChildrenOnly);
+        return queue ? queue : new ReplyQueue(w);
+    }
+
+    void readAll(platform::DatagramSocket& socket)
+    {
+        while (socket.hasPendingDatagrams())
+            m_pending.push_back(socket.receive().data);
+    }
+
+    // Handles replies in order, for at most sliceNs (negative: all of them);
+    // what is left is handled from the event loop soon.
+    void handle(qint64 sliceNs)
+    {
+        // A modal box shown by a handler runs the event loop; the next
+        // reply waits until that handler is done.
+        if (m_handling)
+            return;
+        m_handling = true;
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<ReplyQueue> self(this);
+        while (self && !m_pending.empty() && (sliceNs < 0 || clock.nsecsElapsed() < sliceNs)) {
+            const QByteArray data = std::move(m_pending.front());
+            m_pending.pop_front();
+            if (PacketProcess::waitfor == PacketProcess::kNothingAwaited)
+                continue;
+            if (!PacketProcess::valid_response(data, int(data.size())))
+                continue;
+            PacketProcess::ProcessPKT(data);
+        }
+        if (!self)
+            return;
+        m_handling = false;
+        if (!m_pending.empty() && !m_scheduled) {
+            m_scheduled = true;
+            QTimer::singleShot(1, this, [this] {
+                m_scheduled = false;
+                handle(kSliceNs);
+            });
+        }
+    }
+
+private:
+    std::deque<QByteArray> m_pending;
+    bool m_handling = false;
+    bool m_scheduled = false;
+};
 
 } // namespace
 
@@ -59,25 +122,21 @@ void Main::udps_Write(const OutgoingDatagram& datagram)
 
 void Main::UDPR_DataAvailable()
 {
-    if (g_handling)
-        return; // the handler that runs reads the rest when it is done
-    g_handling = true;
-    // Every pending datagram, in the order of arrival: the event comes once
-    // for several.
-    QPointer<Main> self(this);
-    while (self && UDPR && UDPR->hasPendingDatagrams()) {
-        const platform::Datagram d = UDPR->receive();
-        if (PacketProcess::waitfor == PacketProcess::kNothingAwaited)
-            continue;
-        if (!PacketProcess::valid_response(d.data, int(d.data.size())))
-            continue;
-        PacketProcess::ProcessPKT(d.data);
-    }
-    g_handling = false;
+    // The event comes once for several datagrams: every one is read.
+    ReplyQueue* replies = ReplyQueue::of(this);
+    replies->readAll(*UDPR);
+    replies->handle(kSliceNs);
 }
 
 void Main::Timer1_Action()
 {
+    // Replies that came before the time-out are handled before it.
+    ReplyQueue* replies = ReplyQueue::of(this);
+    if (UDPR)
+        replies->readAll(*UDPR);
+    replies->handle(-1);
+    if (!Timer1->enabled())
+        return; // one of them answered the request and stopped the time-out
     pg_thread->kill();
     PacketProcess::waitfor = PacketProcess::kNothingAwaited;
     if (current_phase == 0) {

@@ -14,6 +14,7 @@
 #include "shell/Main.h"
 #include "shell/Set_Window.h"
 
+#include <QAbstractItemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,27 +32,57 @@ namespace {
 class MainWindowSide : public PacketProcess::WindowSide
 {
 public:
-    // The window the effects go to; they go nowhere once it has closed.
-    QPointer<Main> main;
+    void attach(Main& w)
+    {
+        main = &w;
+        m_macsValid = false;
+        QAbstractItemModel* model = w.ListBox1->model();
+        const auto forget = [this] { m_macsValid = false; };
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, forget);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, model, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, forget);
+    }
 
     QStringList wizard_ips() override { return main ? main->Wizard_IP : QStringList(); }
 
     int unit_list_row_count() override { return main ? main->ListBox1->topLevelItemCount() : 0; }
     QString unit_list_cell(int row, int column) override
     {
-        return main ? unitlist::cell(main->ListBox1, row, column) : QString();
+        if (!main)
+            return QString();
+        if (column != unitlist::MAC)
+            return unitlist::cell(main->ListBox1, row, column);
+        // Every answer is compared with the MAC of every listed row: the
+        // column is read from the list once and then kept beside it.
+        if (!m_macsValid) {
+            m_macs.clear();
+            for (int r = 0; r < main->ListBox1->topLevelItemCount(); ++r)
+                m_macs << unitlist::cell(main->ListBox1, r, unitlist::MAC);
+            m_macsValid = true;
+        }
+        return m_macs.value(row);
     }
     // Rows are only ever appended, and the list cannot be sorted while a
     // discovery window fills it: the last row is the one added last.
     int unit_list_last_index() override { return unit_list_row_count() - 1; }
     int unit_list_add_row(const QString& first_cell) override
     {
-        return main ? unitlist::append(main->ListBox1, {first_cell}) : -1;
+        if (!main)
+            return -1;
+        const int row = unitlist::append(main->ListBox1, {first_cell});
+        if (m_macsValid && row == m_macs.size())
+            m_macs << QString();
+        else
+            m_macsValid = false;
+        return row;
     }
     void unit_list_set_cells(int row, const QStringList& cells) override
     {
-        if (main)
-            unitlist::setCells(main->ListBox1, row, cells);
+        if (!main)
+            return;
+        unitlist::setCells(main->ListBox1, row, cells);
+        if (m_macsValid && row >= 0 && row < m_macs.size())
+            m_macs[row] = unitlist::cell(main->ListBox1, row, unitlist::MAC);
     }
     int unit_list_column_count() override { return main ? main->ListBox1->columnCount() : 0; }
     // The list draws the same thin rule under and beside every cell itself.
@@ -158,6 +189,12 @@ public:
         mark->setText(text);
         mark->show();
     }
+
+private:
+    // The window the effects go to; they go nowhere once it has closed.
+    QPointer<Main> main;
+    QStringList m_macs;
+    bool m_macsValid = false;
 };
 
 MainWindowSide& theWindowSide()
@@ -170,7 +207,7 @@ MainWindowSide& theWindowSide()
 
 void attachWindowSide(Main& w)
 {
-    theWindowSide().main = &w;
+    theWindowSide().attach(w);
     PacketProcess::setWindowSide(&theWindowSide());
 }
 

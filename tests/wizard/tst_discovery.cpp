@@ -53,6 +53,7 @@ private slots:
     void dropsWhatIsNotADiscoveryAnswer_data();
     void dropsWhatIsNotADiscoveryAnswer();
     void dropsAnswersAfterTheWindow();
+    void handlesAnswersReceivedBeforeTheTimeout();
     void progressBarFillsAndStops();
     void nextNeedsAClickedRow();
     void sortsByAddressAsNumber_data();
@@ -255,6 +256,20 @@ void Discovery::dropsAnswersAfterTheWindow()
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
     QTest::qWait(50);
     QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
+}
+
+void Discovery::handlesAnswersReceivedBeforeTheTimeout()
+{
+    // The time-out's event comes before the socket's: the answer that was
+    // already there is listed all the same.
+    WizardFixture f;
+    Main* w = f.open();
+    f.transport.deliver(
+        unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
+    w->Timer1_Action();
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
+    QVERIFY(w->ListBox1->isEnabled());
     QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
 }
 

@@ -41,6 +41,7 @@ private slots:
     void acceptedLoginOfADhcpUnit();
     void refusedLoginAsksAgainWithoutTimeout();
     void unansweredLoginTimesOut();
+    void answerBeforeTheTimeoutEndsTheWait();
     void returnSendsTheRequestAgain();
     void passwordFieldsTakeAtMost32Bytes_data();
     void passwordFieldsTakeAtMost32Bytes();
@@ -199,6 +200,23 @@ void Login::unansweredLoginTimesOut()
     f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
     QTest::qWait(30);
     QCOMPARE(w->current_phase, 1);
+}
+
+void Login::answerBeforeTheTimeoutEndsTheWait()
+{
+    // The answer is in when the time-out's event comes first: it is handled,
+    // and no time-out is reported.
+    WizardFixture f;
+    Main* w = toLoginPage(f);
+    f.lan.units[1].answersLogin = false;
+    w->Pass_Field->setText(QStringLiteral("secret"));
+    w->NextBTN->click();
+    const unitwire::LoginRequest r = f.lan.logins.last();
+    f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
+    w->Timer1_Action();
+    QCOMPARE(w->current_phase, 2);
+    QVERIFY(f.dialogs.isEmpty());
+    QVERIFY(w->NextBTN->isEnabled());
 }
 
 void Login::returnSendsTheRequestAgain()

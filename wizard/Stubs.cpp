@@ -1,3 +1,0 @@
-// Empty handlers until the wizard's behaviour replaces them.
-#include "shell/Main.h"
-
