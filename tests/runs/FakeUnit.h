@@ -10,6 +10,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace runs_test {
@@ -175,6 +176,7 @@ public:
     bool firstCopyOnly = false;
     // Install answers, sent in order after the install request.
     QList<InstallAnswer> install = {InstallAnswer{}};
+    std::function<void()> onInstall;
 
     QList<Request> requests;
 
@@ -208,6 +210,8 @@ private:
             if (answer && (first || !firstCopyOnly))
                 answerConf(*req, *answer);
         } else if (req->isInstall()) {
+            if (onInstall)
+                onInstall();
             for (const InstallAnswer& a : install) {
                 QList<Attr> attrs{{0x0100, QByteArray(1, char(a.result))},
                                   {0x0203, QByteArray(1, 1)},

@@ -17,7 +17,8 @@ using namespace runs_test;
 namespace {
 const QHostAddress kLocal(QStringLiteral("198.51.100.1"));
 const QHostAddress kSecond(QStringLiteral("198.51.100.7"));
-constexpr double kScale = 0.001;
+// Scaled waits stay long enough for a loaded machine's event loop.
+constexpr double kScale = 0.005;
 
 enum class Answer { Accept, RefuseLogin, RefuseResult, Silent, BadCheck, LateRefusal };
 

@@ -21,7 +21,7 @@ const QHostAddress kLocal(QStringLiteral("198.51.100.1"));
 const QString kUnit = QStringLiteral("127.0.0.1");
 const QString kOther = QStringLiteral("127.0.0.2");
 // Big enough for the HTTP client's round trip inside the 5 s time-out.
-constexpr double kScale = 0.01;
+constexpr double kScale = 0.02;
 
 QString romPath()
 {
@@ -286,6 +286,8 @@ private slots:
         Main* main = fx.open({kLocal}, kUnit);
         PacketProcess::current_target.http_port = web.port();
         fx.unit->install = answers;
+        // The install's ticks need no network round trip: count them faster.
+        fx.unit->onInstall = [] { platform::testing::setTimeScale(0.005); };
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         LabelWatch install(window->Install_chk);
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 30000);
@@ -299,7 +301,7 @@ private slots:
         QCOMPARE(install.texts.first(), "1 second");
         QVERIFY(window->Progress_OK->isEnabled());
         // The step is over: its time-out reports nothing more.
-        QTest::qWait(platform::scaledMs(60000) + 100);
+        QTest::qWait(int(60000 * kScale) + 100); // Timer1 was armed at the first scale
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
