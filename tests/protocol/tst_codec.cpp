@@ -11,6 +11,7 @@ class TestCodec : public QObject
 {
     Q_OBJECT
 private slots:
+    void startState();
     void rotations_data();
     void rotations();
     void scrambleVector();
@@ -31,6 +32,23 @@ private slots:
     void walk_data();
     void walk();
 };
+
+void TestCodec::startState()
+{
+    // Before the wizard opens: nothing awaited that any reply could match.
+    QCOMPARE(waitfor, quint16(0));
+    QVERIFY(!LittleEndian);
+    QCOMPARE(mblock_len, 512);
+    QVERIFY(mblock.isEmpty());
+    QCOMPARE(upg_phase, 0);
+    QVERIFY(current_ID.isEmpty() && current_PW.isEmpty());
+    const type_target& t = current_target;
+    QVERIFY(t.str_IP.isEmpty() && t.set_IP.isEmpty() && t.str_PW_change_to.isEmpty());
+    QCOMPARE(t.byte_mac(), QByteArray(6, '\0'));
+    QVERIFY(!t.req_ok && !t.chg_net && !t.chg_pw && !t.use_https);
+    QCOMPARE(int(t.hdd_bays), 0);
+    QCOMPARE(t.http_port, 0);
+}
 
 void TestCodec::rotations_data()
 {

@@ -12,6 +12,7 @@ class TestReception : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void validResponse_data();
@@ -42,6 +43,19 @@ QByteArray confSuccess()
     return confReply(unit::byteAttr(0x0100, 1) + unit::byteAttr(0x0203, 1));
 }
 } // namespace
+
+void TestReception::initTestCase()
+{
+    // waitfor starts at 0: even a datagram typed 00 00 reaches no handler.
+    setWindowSide(&side);
+    LittleEndian = true;
+    QCOMPARE(waitfor, quint16(0));
+    const QByteArray typeless = unit::reply(0x00, 0x00, unit::attr(0x0102, "NAS"));
+    QVERIFY(valid_response(typeless, int(typeless.size())));
+    ProcessPKT(typeless);
+    QVERIFY(side.calls.isEmpty());
+    setWindowSide(nullptr);
+}
 
 void TestReception::init()
 {
