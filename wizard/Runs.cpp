@@ -96,7 +96,7 @@ constexpr int kInstallBoundTicks = 900;
 
 OutgoingDatagram broadcast()
 {
-    return {QHostAddress(QStringLiteral("255.255.255.255")), 11000, {}};
+    return {QHostAddress(QHostAddress::Broadcast), wizard::kRequestPort, {}};
 }
 
 // The wake-up's wait has no bound of its own: a timer raises it at the bound.

@@ -198,7 +198,8 @@ public:
 private:
     void onSent(const platform::FakeTransport::Sent& s)
     {
-        if (s.toPort != 11000)
+        // Only a broadcast to the management port reaches the unit.
+        if (s.toPort != 11000 || s.to != QHostAddress(QHostAddress::Broadcast))
             return;
         const auto req = parseRequest(s);
         if (!req)
