@@ -32,6 +32,7 @@ private slots:
 
     void install_data();
     void install();
+    void installStatusOnlyForTheInstallPhase();
 
     void wrongCheckBytesChangeNothing_data();
     void wrongCheckBytesChangeNothing();
@@ -295,6 +296,16 @@ void TestExchanges::install()
     m_process_upgrade_resp(scrambledBody(plain));
     QCOMPARE(side.calls, calls);
     QCOMPARE(current_target.req_ok, ok);
+}
+
+void TestExchanges::installStatusOnlyForTheInstallPhase()
+{
+    // The status byte answers the install request; no other phase is ever sent.
+    upg_phase = 1;
+    current_target.req_ok = false;
+    m_process_upgrade_resp(scrambledBody(byteAttr(0x0100, 1) + byteAttr(0x050B, 2)));
+    QCOMPARE(side.calls, (QStringList{"LB1([Auth Fail][1])", "stop_Timer1"}));
+    QVERIFY(current_target.req_ok);
 }
 
 void TestExchanges::wrongCheckBytesChangeNothing_data()
