@@ -88,12 +88,16 @@ private:
 
 namespace wizard {
 
+OutgoingDatagram broadcastDatagram(const QByteArray& data)
+{
+    return {QHostAddress(QHostAddress::Broadcast), kRequestPort, data};
+}
+
 void discover(Main& w, int windowMs)
 {
     unitlist::clear(w.ListBox1);
     w.ListBox1->setEnabled(false);
-    const OutgoingDatagram datagram{QHostAddress(QHostAddress::Broadcast), kRequestPort,
-                                    PacketProcess::discovery_request()};
+    const OutgoingDatagram datagram = broadcastDatagram(PacketProcess::discovery_request());
     PacketProcess::waitfor = PacketProcess::kDiscoverReply;
     w.Timer1->setPeriod(windowMs);
     w.PgBar->setValue(0);

@@ -142,7 +142,7 @@ bool Main::cfm_pass_field1_KeyDown(const QString& key)
 void Main::PRESS_NEXT()
 {
     auto& target = PacketProcess::current_target;
-    OutgoingDatagram datagram{QHostAddress(QHostAddress::Broadcast), wizard::kRequestPort, {}};
+    OutgoingDatagram datagram = wizard::broadcastDatagram({});
     Timer1->setPeriod(3000);
 
     switch (current_phase) {

@@ -3,12 +3,17 @@
 #include <QString>
 
 class Main;
+struct OutgoingDatagram;
+class QByteArray;
 
 // What the wizard window's handlers share among themselves.
 namespace wizard {
 
 constexpr quint16 kRequestPort = 11000;
 constexpr quint16 kReplyPort = 11001;
+
+// A request to every unit: to 255.255.255.255, the units' port.
+OutgoingDatagram broadcastDatagram(const QByteArray& data);
 
 // The discovery sequence: empties and disables the unit list, broadcasts one
 // discovery request through every interface and collects the answers for
