@@ -23,7 +23,7 @@ namespace {
 
 // How long the listening socket's event may handle replies before the
 // window gets its turn; a burst of hundreds of answers is handled in slices.
-constexpr qint64 kSliceNs = 5'000'000;
+constexpr qint64 kSliceNs = 4'000'000;
 
 // The datagrams read from the listening socket and not yet handled, in the
 // order of arrival. Reading is quick, so the socket's buffer is emptied at
@@ -45,17 +45,16 @@ public:
             m_pending.push_back(socket.receive().data);
     }
 
-    // Handles replies in order, for at most sliceNs (negative: all of them);
-    // what is left is handled from the event loop soon.
-    void handle(qint64 sliceNs)
+    // Handles replies in order until sliceNs have passed since clock's start
+    // (negative: all of them); what is left is handled from the event loop
+    // soon.
+    void handle(qint64 sliceNs, const QElapsedTimer& clock)
     {
         // A modal box shown by a handler runs the event loop; the next
         // reply waits until that handler is done.
         if (m_handling)
             return;
         m_handling = true;
-        QElapsedTimer clock;
-        clock.start();
         QPointer<ReplyQueue> self(this);
         while (self && !m_pending.empty() && (sliceNs < 0 || clock.nsecsElapsed() < sliceNs)) {
             const QByteArray data = std::move(m_pending.front());
@@ -73,7 +72,9 @@ public:
             m_scheduled = true;
             QTimer::singleShot(1, this, [this] {
                 m_scheduled = false;
-                handle(kSliceNs);
+                QElapsedTimer clock;
+                clock.start();
+                handle(kSliceNs, clock);
             });
         }
     }
@@ -127,9 +128,11 @@ void Main::udps_Write(const OutgoingDatagram& datagram)
 void Main::UDPR_DataAvailable()
 {
     // The event comes once for several datagrams: every one is read.
+    QElapsedTimer clock;
+    clock.start();
     ReplyQueue* replies = ReplyQueue::of(this);
     replies->readAll(*UDPR);
-    replies->handle(kSliceNs);
+    replies->handle(kSliceNs, clock);
 }
 
 void Main::Timer1_Action()
@@ -138,7 +141,7 @@ void Main::Timer1_Action()
     ReplyQueue* replies = ReplyQueue::of(this);
     if (UDPR)
         replies->readAll(*UDPR);
-    replies->handle(-1);
+    replies->handle(-1, QElapsedTimer());
     if (!Timer1->enabled())
         return; // one of them answered the request and stopped the time-out
     pg_thread->kill();
