@@ -68,6 +68,15 @@ private:
     QTreeWidget* m_list;
 };
 
+// A thin rule under and beside every cell, the lists' cell borders.
+void drawCellBorders(QTreeWidget* list)
+{
+    list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #C8C8C8;"
+                                       " border-bottom: 1px solid #C8C8C8; }"
+                                       " QTreeView::item:selected { background: palette(highlight);"
+                                       " color: palette(highlighted-text); }"));
+}
+
 } // namespace
 
 void setUp(QTreeWidget* list)
@@ -84,6 +93,7 @@ void setUp(QTreeWidget* list)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->viewport()->installEventFilter(new KeepSelection(list));
+    drawCellBorders(list);
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
@@ -106,6 +116,7 @@ void setUpDisks(QTreeWidget* list)
                            QStringLiteral("Version"), QStringLiteral("Status")});
     const int widths[] = {30, 50, 136, 120, 90};
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    drawCellBorders(list);
     for (int column = 0; column < 5; ++column) {
         list->setColumnWidth(column, widths[column]);
         list->header()->setSectionResizeMode(column, QHeaderView::Interactive);
