@@ -6,6 +6,7 @@
 #include "platform/Thread.h"
 #include "protocol/PacketProcess.h"
 #include "shell/FW_Window.h"
+#include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
 
 #include <QGroupBox>
@@ -407,10 +408,12 @@ void Pages::exitAsksFirst()
     QVERIFY(w->Timer1->isCounting()); // the discovery window goes on
     QVERIFY(w->pg_thread->isRunning());
 
-    f.answer = 0; // "OK"
+    f.answer = 0; // "OK": the welcome window, if still open, goes too
+    platform::shared<Quenda1>();
     w->EndBTN->click();
     QVERIFY(!platform::findShared<Main>());
     QVERIFY(!platform::findShared<Set_Window>());
+    QVERIFY(!platform::findShared<Quenda1>());
 }
 
 QTEST_MAIN(Pages)
