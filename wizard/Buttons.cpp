@@ -14,12 +14,15 @@ void Main::ReloadBTN_Action()
     case 0:
         wizard::discover(*this, 4000);
         break;
+    case 1:
+    case 2:
+        move_to_phase(current_phase - 1);
+        break;
     case 5:
         move_to_phase(2);
         control_buttons(0, 1, 1);
         break;
-    default:
-        move_to_phase(current_phase - 1);
+    default: // hidden on the Complete page
         break;
     }
 }
