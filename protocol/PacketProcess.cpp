@@ -51,6 +51,17 @@ WindowSide* windowSide()
     return g_side;
 }
 
+int WindowSide::unit_list_find_mac(const QString& mac)
+{
+    const int rows = unit_list_row_count();
+    for (int row = 0; row < rows; ++row) {
+        if (unit_list_cell(row, ColMAC) == mac)
+            return row;
+        platform::giveWay();
+    }
+    return -1;
+}
+
 int init(int len)
 {
     mblock_len = len;
@@ -130,15 +141,10 @@ void m_process_discover(const QByteArray& block)
     const DiscoverReply reply = decode_discover(payload, LittleEndian);
     if (reply.excluded_model || !g_side)
         return;
-    if (!reply.macs.isEmpty()) {
-        const int rows = g_side->unit_list_row_count();
-        for (const QString& mac : reply.macs) {
-            for (int row = 0; row < rows; ++row) {
-                if (g_side->unit_list_cell(row, ColMAC) == mac)
-                    return;
-                platform::giveWay();
-            }
-        }
+    for (const QString& mac : reply.macs) {
+        if (g_side->unit_list_find_mac(mac) >= 0)
+            return;
+        platform::giveWay();
     }
     const int last = g_side->unit_list_last_index();
     const int row = g_side->unit_list_add_row(QStringLiteral("1"));

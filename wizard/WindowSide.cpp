@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModel>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,15 +53,18 @@ public:
             return QString();
         if (column != unitlist::MAC)
             return unitlist::cell(main->ListBox1, row, column);
-        // Every answer is compared with the MAC of every listed row: the
-        // column is read from the list once and then kept beside it.
-        if (!m_macsValid) {
-            m_macs.clear();
-            for (int r = 0; r < main->ListBox1->topLevelItemCount(); ++r)
-                m_macs << unitlist::cell(main->ListBox1, r, unitlist::MAC);
-            m_macsValid = true;
-        }
+        ensureMacs();
         return m_macs.value(row);
+    }
+    // Every answer is looked up among the listed MACs: the column is read
+    // from the list once, then kept beside it with an index, so a row costs
+    // the same however long the list is.
+    int unit_list_find_mac(const QString& mac) override
+    {
+        if (!main)
+            return -1;
+        ensureMacs();
+        return m_macIndex.value(mac, -1);
     }
     // Rows are only ever appended, and the list cannot be sorted while a
     // discovery window fills it: the last row is the one added last.
@@ -81,8 +85,13 @@ public:
         if (!main)
             return;
         unitlist::setCells(main->ListBox1, row, cells);
-        if (m_macsValid && row >= 0 && row < m_macs.size())
-            m_macs[row] = unitlist::cell(main->ListBox1, row, unitlist::MAC);
+        if (m_macsValid && row >= 0 && row < m_macs.size()) {
+            const QString mac = unitlist::cell(main->ListBox1, row, unitlist::MAC);
+            if (m_macIndex.value(m_macs[row], -1) == row)
+                m_macIndex.remove(m_macs[row]);
+            m_macs[row] = mac;
+            m_macIndex.insert(mac, row); // a later row with the same MAC wins; any match will do
+        }
     }
     int unit_list_column_count() override { return main ? main->ListBox1->columnCount() : 0; }
     // The list draws the same thin rule under and beside every cell itself.
@@ -191,9 +200,23 @@ public:
     }
 
 private:
+    void ensureMacs()
+    {
+        if (m_macsValid)
+            return;
+        m_macs.clear();
+        m_macIndex.clear();
+        for (int r = 0; r < main->ListBox1->topLevelItemCount(); ++r) {
+            m_macs << unitlist::cell(main->ListBox1, r, unitlist::MAC);
+            m_macIndex.insert(m_macs.last(), r);
+        }
+        m_macsValid = true;
+    }
+
     // The window the effects go to; they go nowhere once it has closed.
     QPointer<Main> main;
     QStringList m_macs;
+    QHash<QString, int> m_macIndex;
     bool m_macsValid = false;
 };
 
