@@ -193,7 +193,11 @@ public:
     }
     void mark_Install_chk(quint32 rgb, const QString& text) override
     {
-        QLabel* mark = platform::shared<FW_Window>()->Install_chk;
+        // A late install reply must not bring back a closed progress window.
+        FW_Window* window = platform::findShared<FW_Window>();
+        if (!window)
+            return;
+        QLabel* mark = window->Install_chk;
         shell::setTextColor(mark, QColor::fromRgb(rgb));
         mark->setText(text);
         mark->show();
