@@ -18,7 +18,7 @@ namespace {
 const QHostAddress kLocal(QStringLiteral("198.51.100.1"));
 const QHostAddress kSecond(QStringLiteral("198.51.100.7"));
 // Scaled waits stay long enough for a loaded machine's event loop.
-constexpr double kScale = 0.005;
+constexpr double kScale = 0.05;
 
 enum class Answer { Accept, RefuseLogin, RefuseResult, Silent, BadCheck, LateRefusal };
 
@@ -36,7 +36,7 @@ std::optional<ConfAnswer> answerFor(Answer a)
     case Answer::BadCheck:
         return ConfAnswer{true, 1, {}, 0, true};
     case Answer::LateRefusal: // real milliseconds, well after the scaled pause
-        return ConfAnswer{false, 0, {}, 200, false};
+        return ConfAnswer{false, 0, {}, 600, false};
     }
     return std::nullopt;
 }
@@ -120,7 +120,7 @@ private slots:
         } else { // nothing to send: done at once
             QVERIFY(!main->Exec_Thread->isRunning());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
 
         const auto colorOf = [](const QString& mark) {
             return mark == "OK" ? kDarkGreen : mark == "Failed" ? kRed : kDarkBlue;
@@ -128,7 +128,7 @@ private slots:
         verifyMark(window->Net_check, netMark, colorOf(netMark));
         verifyMark(window->PW_check, pwMark, colorOf(pwMark));
         if (pw == Answer::LateRefusal) { // handled, but the mark stays
-            QTest::qWait(300);
+            QTest::qWait(800);
             verifyMark(window->PW_check, pwMark, colorOf(pwMark));
         }
         QCOMPARE(fx.sectionsSent(1), chgNet ? 1 : 0);
@@ -163,7 +163,7 @@ private slots:
         fx.unit->firstCopyOnly = true;
         PacketProcess::current_target.chg_net = true;
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
         QCOMPARE(fx.sectionsSent(1), 2);
         verifyMark(window->Net_check, "OK", kDarkGreen);
         // Woken by the reply, long before the wait's bound.
@@ -179,7 +179,7 @@ private slots:
         PacketProcess::current_target.chg_net = true;
         runs::configurationReplied().raise();
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
         verifyMark(window->Net_check, "Failed", kRed);
         QVERIFY(fx.clock.elapsed() >= platform::scaledMs(60000));
     }

@@ -7,6 +7,7 @@
 #include "ftp/FTPUploadSocket.h"
 #include "platform/Thread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,16 @@ QString romPath()
 }
 
 // Every text a label shows while it is watched, in order, without repeats.
+// It looks each time the event loop is about to wait: a worker's step always
+// ends in a sleep, so no text it writes can pass unseen, however loaded the
+// machine is.
 class LabelWatch : public QObject
 {
 public:
     explicit LabelWatch(const QLabel* label) : m_label(label)
     {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { sample(); });
         connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
         m_timer.start(1);
     }
@@ -105,6 +111,8 @@ private slots:
         LabelWatch install(window->Install_chk);
         LabelWatch restart(window->Restart_chk);
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 20000);
+        install.sample();
+        restart.sample();
 
         QCOMPARE(markOf(window->Net_check).text, "OK");
         QCOMPARE(markOf(window->PW_check).text, "OK");
