@@ -155,6 +155,8 @@ void Main::Timer1_Action()
     platform::message(QStringLiteral("Operation timeout!"));
     PacketProcess::current_target.req_ok = false;
     PgBar->hide();
+    upg_timer->setEnabled(false);
+    PG2->setValue(0);
     control_buttons(1, 0, 1);
 }
 

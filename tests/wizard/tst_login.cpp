@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -185,9 +186,13 @@ void Login::unansweredLoginTimesOut()
     WizardFixture f;
     Main* w = toLoginPage(f);
     f.lan.units[1].answersLogin = false;
+    w->upg_timer->setMode(platform::Timer::Multiple); // the sweep, as if it ran
+    w->PG2->setValue(40);
     w->Pass_Field->setText(QStringLiteral("secret"));
     w->NextBTN->click();
     QTRY_COMPARE(f.dialogs, QStringList{QStringLiteral("Operation timeout!")});
+    QVERIFY(!w->upg_timer->enabled()); // the time-out stops the sweep
+    QCOMPARE(w->PG2->value(), 0);
     QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
     QVERIFY(!PacketProcess::current_target.req_ok);
     QVERIFY(w->ReloadBTN->isEnabled());
