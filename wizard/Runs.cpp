@@ -248,9 +248,10 @@ bool Main::Check_segment(const QString& address, int port)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
-bool Main::FTP_Upload(const QString& address, const QString& password, const QString& fileName)
+bool Main::FTP_Upload(const QString& address, const QString& password, const QString&)
 {
-    const QFileInfo image(QDir(QCoreApplication::applicationDirPath()).filePath(fileName));
+    // The image has one name beside the program, whatever the caller names.
+    const QFileInfo image(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("upgrade.rom")));
     if (!image.isFile()) {
         platform::message(QStringLiteral("ROM file not found"));
         return false;
