@@ -71,6 +71,15 @@ Canvas* makeMarker(QWidget* parent, const char* name, int left, int top)
     return ball;
 }
 
+// Undimmed while the window is inactive: the inactive palette is the active one.
+void keepUndimmed(QWidget* w)
+{
+    QPalette p = w->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        p.setColor(QPalette::Inactive, QPalette::ColorRole(role), p.color(QPalette::Active, QPalette::ColorRole(role)));
+    w->setPalette(p);
+}
+
 QPushButton* makeButton(QWidget* parent, const char* name, QRect geometry, const QString& caption, const QFont& font)
 {
     auto* button = new QPushButton(caption, parent);
@@ -233,6 +242,7 @@ void Main::_CreateControls0()
     NextBTN = makeButton(this, "NextBTN", {400, 401, 60, 22}, QStringLiteral("NEXT"), shell::systemFont(12, true));
     connect(NextBTN, &QPushButton::clicked, this, [this] { NextBTN_Action(); });
     EndBTN = makeButton(this, "EndBTN", {485, 401, 60, 22}, QStringLiteral("Exit"), shell::systemFont(12, true));
+    keepUndimmed(EndBTN);
     connect(EndBTN, &QPushButton::clicked, this, [this] { EndBTN_Action(); });
 
     UDPR = platform::transport().createSocket();
@@ -380,14 +390,7 @@ void Main::_CreateControls2()
     Browser_BTN = makeButton(PH7_Canvas, "Browser_BTN", onPage(ph7, 949, 73, 124, 22), QStringLiteral("Start Browser"),
                              shell::systemFont(12));
     Browser_BTN->setFocusPolicy(Qt::NoFocus);
-    // Undimmed while the window is inactive: the inactive palette is the active one.
-    {
-        QPalette p = Browser_BTN->palette();
-        for (int role = 0; role < QPalette::NColorRoles; ++role)
-            p.setColor(QPalette::Inactive, QPalette::ColorRole(role),
-                       p.color(QPalette::Active, QPalette::ColorRole(role)));
-        Browser_BTN->setPalette(p);
-    }
+    keepUndimmed(Browser_BTN);
     connect(Browser_BTN, &QPushButton::clicked, this, [this] { Browser_BTN_Action(); });
 
     // The firmware run sets the server, account and folder before each start.
