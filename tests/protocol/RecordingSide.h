@@ -9,11 +9,15 @@
 #include <QStringList>
 #include <functional>
 
+// This computer's address as the recording side reports it at first: the
+// requester the tests' replies name.
+inline const QString kThisComputer = QStringLiteral("198.51.100.1");
+
 class RecordingSide : public PacketProcess::WindowSide
 {
 public:
     QStringList calls;
-    QStringList interfaces{QStringLiteral("198.51.100.1")};
+    QStringList interfaces{kThisComputer};
     QList<QStringList> rows; // the unit list, 14 cells a row
     int lastAdded = -1;
     // Runs when a page field is filled, as the field's change handler would.

@@ -2,7 +2,7 @@
 // window effect, with the recording window side.
 //   protocol_benchmark            prints microseconds per reply
 #include "RecordingSide.h"
-#include "UnitSide.h"
+#include "support/UnitWire.h"
 
 #include "protocol/PacketProcess.h"
 
@@ -19,11 +19,12 @@ QByteArray discoveryReply(int n)
     QByteArray mac = QByteArray::fromHex("020000000000");
     mac[4] = char(n >> 8);
     mac[5] = char(n);
-    return unit::reply(0x01, 0x02,
-                       unit::attr(0x0002, "QN-400") + unit::attr(0x0102, "NAS-1") + unit::attr(0x0202, "2.1.7") +
-                           unit::attr(0x0201, QByteArray::fromHex("C0A80164")) +
-                           unit::attr(0x0601, "192.168.1.1\r\n192.168.1.2") + unit::attr(0x0101, mac) +
-                           unit::attr(0x0801, "eth0") + unit::byteAttr(0x0001, 1));
+    return unitwire::reply(0x01, 0x02, kThisComputer,
+                           unitwire::attr(0x0002, "QN-400") + unitwire::attr(0x0102, "NAS-1") +
+                               unitwire::attr(0x0202, "2.1.7") +
+                               unitwire::attr(0x0201, QByteArray::fromHex("C0A80164")) +
+                               unitwire::attr(0x0601, "192.168.1.1\r\n192.168.1.2") + unitwire::attr(0x0101, mac) +
+                               unitwire::attr(0x0801, "eth0") + unitwire::byteAttr(0x0001, 1));
 }
 
 double perReply(const QList<QByteArray>& replies)
@@ -60,7 +61,9 @@ int main(int argc, char** argv)
     current_target.byte_key = key;
     QList<QByteArray> logins;
     for (int n = 0; n < 10000; ++n)
-        logins << unit::reply(0x02, 0x02, unit::scramble(unit::byteAttr(0x0203, 1) + unit::attr(0x0D01, "8080"), key));
+        logins << unitwire::reply(
+            0x02, 0x02, kThisComputer,
+            unitwire::scramble(unitwire::byteAttr(0x0203, 1) + unitwire::attr(0x0D01, "8080"), key));
     waitfor = kInfoReply;
     std::printf("login reply: %.1f us each\n", perReply(logins));
     setWindowSide(nullptr);

@@ -1,6 +1,6 @@
 // The discovery reply: the unit list row it makes, or why it makes none.
 #include "RecordingSide.h"
-#include "UnitSide.h"
+#include "support/UnitWire.h"
 
 #include "protocol/PacketProcess.h"
 #include "protocol/Replies.h"
@@ -8,7 +8,7 @@
 #include <QTest>
 
 using namespace PacketProcess;
-using unit::attr;
+using unitwire::attr;
 
 class TestDiscovery : public QObject
 {
@@ -29,7 +29,7 @@ private slots:
     void noWindowSide();
 
 private:
-    void handle(const QByteArray& payload) { m_process_discover(unit::body(payload)); }
+    void handle(const QByteArray& payload) { m_process_discover(unitwire::body(payload)); }
     RecordingSide side;
 };
 
@@ -42,7 +42,7 @@ QByteArray fullPayload()
            attr(0x0201, QByteArray::fromHex("C0A80164")) + attr(0x0301, QByteArray::fromHex("C0A80101")) +
            attr(0x0401, QByteArray::fromHex("FFFFFF00")) + attr(0x0501, QByteArray::fromHex("C0A801FF")) +
            attr(0x0601, "192.168.1.1\r\n192.168.1.2") + attr(0x0101, kMac) + attr(0x0801, "eth0") +
-           unit::byteAttr(0x0001, 1);
+           unitwire::byteAttr(0x0001, 1);
 }
 } // namespace
 
@@ -136,8 +136,8 @@ void TestDiscovery::cellRules_data()
     QTest::newRow("eth1") << attr(0x0801, "eth1") << int(ColLanPort) << "LAN2";
     QTest::newRow("eth2 as received") << attr(0x0801, "eth2") << int(ColLanPort) << "eth2";
     QTest::newRow("empty LAN port") << attr(0x0801, "") << int(ColLanPort) << "";
-    QTest::newRow("mode 0") << unit::byteAttr(0x0001, 0) << int(ColMode) << "FixedIP";
-    QTest::newRow("mode 2 as received") << unit::byteAttr(0x0001, 2) << int(ColMode) << "\x02";
+    QTest::newRow("mode 0") << unitwire::byteAttr(0x0001, 0) << int(ColMode) << "FixedIP";
+    QTest::newRow("mode 2 as received") << unitwire::byteAttr(0x0001, 2) << int(ColMode) << "\x02";
     QTest::newRow("mode of length 0") << attr(0x0001, "") << int(ColMode) << "";
     QTest::newRow("DNS CR, LF, trailing")
         << attr(0x0601, "1.1.1.1\r2.2.2.2\n3.3.3.3\r\n") << int(ColDNS) << "1.1.1.1,2.2.2.2,3.3.3.3,";

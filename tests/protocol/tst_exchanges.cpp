@@ -1,15 +1,15 @@
 // The login, configuration and install replies, and the reset for a new
 // unit: what each decides and the window effects in their order.
 #include "RecordingSide.h"
-#include "UnitSide.h"
+#include "support/UnitWire.h"
 
 #include "protocol/PacketProcess.h"
 
 #include <QTest>
 
 using namespace PacketProcess;
-using unit::attr;
-using unit::byteAttr;
+using unitwire::attr;
+using unitwire::byteAttr;
 
 class TestExchanges : public QObject
 {
@@ -49,7 +49,7 @@ const QByteArray kKey = QByteArray::fromHex("0503070100060204");
 // A body as a unit sends it: scrambled with the request's key, then its check bytes.
 QByteArray scrambledBody(const QByteArray& plain)
 {
-    return unit::body(unit::scramble(plain, kKey));
+    return unitwire::body(unitwire::scramble(plain, kKey));
 }
 
 const QStringList kRow{"1",

@@ -1,6 +1,6 @@
 // Validation of received datagrams and their dispatch to the handlers.
 #include "RecordingSide.h"
-#include "UnitSide.h"
+#include "support/UnitWire.h"
 
 #include "protocol/PacketProcess.h"
 
@@ -35,12 +35,12 @@ const QByteArray kKey = QByteArray::fromHex("0307010502060004");
 
 QByteArray confReply(const QByteArray& plain)
 {
-    return unit::reply(0x02, 0x04, unit::scramble(plain, kKey));
+    return unitwire::reply(0x02, 0x04, kThisComputer, unitwire::scramble(plain, kKey));
 }
 
 QByteArray confSuccess()
 {
-    return confReply(unit::byteAttr(0x0100, 1) + unit::byteAttr(0x0203, 1));
+    return confReply(unitwire::byteAttr(0x0100, 1) + unitwire::byteAttr(0x0203, 1));
 }
 } // namespace
 
@@ -50,7 +50,7 @@ void TestReception::initTestCase()
     setWindowSide(&side);
     LittleEndian = true;
     QCOMPARE(waitfor, quint16(0));
-    const QByteArray typeless = unit::reply(0x00, 0x00, unit::attr(0x0102, "NAS"));
+    const QByteArray typeless = unitwire::reply(0x00, 0x00, kThisComputer, unitwire::attr(0x0102, "NAS"));
     QVERIFY(valid_response(typeless, int(typeless.size())));
     ProcessPKT(typeless);
     QVERIFY(side.calls.isEmpty());
@@ -78,8 +78,8 @@ void TestReception::validResponse_data()
     QTest::addColumn<quint16>("awaited");
     QTest::addColumn<bool>("valid");
 
-    const QByteArray discovery = unit::reply(0x01, 0x02, unit::attr(0x0102, "NAS"));
-    const QByteArray empty = unit::reply(0x01, 0x02, QByteArray());
+    const QByteArray discovery = unitwire::reply(0x01, 0x02, kThisComputer, unitwire::attr(0x0102, "NAS"));
+    const QByteArray empty = unitwire::reply(0x01, 0x02, kThisComputer, QByteArray());
     QTest::newRow("exactly 22 + L") << discovery << -1 << kDiscoverReply << true;
     QTest::newRow("empty payload, 22 bytes") << empty << -1 << kDiscoverReply << true;
     QTest::newRow("extra bytes after") << discovery + "trailing" << -1 << kDiscoverReply << true;
@@ -120,13 +120,16 @@ void TestReception::dispatch_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QString>("firstCall");
-    QTest::newRow("discovery") << unit::reply(0x01, 0x02, unit::attr(0x0102, "NAS")) << "add_row(1)";
-    QTest::newRow("login") << unit::reply(0x02, 0x02, unit::scramble(unit::byteAttr(0x0203, 0), kKey))
+    QTest::newRow("discovery") << unitwire::reply(0x01, 0x02, kThisComputer, unitwire::attr(0x0102, "NAS"))
+                               << "add_row(1)";
+    QTest::newRow("login") << unitwire::reply(0x02, 0x02, kThisComputer,
+                                              unitwire::scramble(unitwire::byteAttr(0x0203, 0), kKey))
                            << "message(Authentication failed)";
     QTest::newRow("configuration") << confSuccess() << "LB1([Auth OK][1])";
-    QTest::newRow("initialisation") << unit::reply(0x05, 0x02, unit::scramble(unit::byteAttr(0x0100, 0), kKey))
+    QTest::newRow("initialisation") << unitwire::reply(0x05, 0x02, kThisComputer,
+                                                       unitwire::scramble(unitwire::byteAttr(0x0100, 0), kKey))
                                     << "LB1([Auth Fail][0])";
-    QTest::newRow("a type without handler") << unit::reply(0x02, 0x01, QByteArray()) << "";
+    QTest::newRow("a type without handler") << unitwire::reply(0x02, 0x01, kThisComputer, QByteArray()) << "";
 }
 
 void TestReception::dispatch()
@@ -153,7 +156,7 @@ void TestReception::requesterAddress()
     QFETCH(QStringList, interfaces);
     QFETCH(bool, handled);
     side.interfaces = interfaces;
-    ProcessPKT(unit::reply(0x01, 0x02, unit::attr(0x0102, "NAS"), QByteArray::fromHex("0A000007")));
+    ProcessPKT(unitwire::reply(0x01, 0x02, QStringLiteral("10.0.0.7"), unitwire::attr(0x0102, "NAS")));
     QCOMPARE(side.rows.size(), handled ? 1 : 0);
 }
 
@@ -171,7 +174,7 @@ void TestReception::nothingAwaited()
 {
     // Even a datagram that carries FF FF as its type is handed to no handler.
     waitfor = kNothingAwaited;
-    const QByteArray datagram = unit::reply(0xFF, 0xFF, unit::attr(0x0102, "NAS"));
+    const QByteArray datagram = unitwire::reply(0xFF, 0xFF, kThisComputer, unitwire::attr(0x0102, "NAS"));
     if (valid_response(datagram, int(datagram.size())))
         ProcessPKT(datagram);
     QVERIFY(side.calls.isEmpty());
@@ -181,7 +184,8 @@ void TestReception::twoRepliesInOrder()
 {
     waitfor = kDiscoverReply;
     for (const char* mac : {"020000000001", "020000000002"}) {
-        const QByteArray d = unit::reply(0x01, 0x02, unit::attr(0x0101, QByteArray::fromHex(mac)));
+        const QByteArray d =
+            unitwire::reply(0x01, 0x02, kThisComputer, unitwire::attr(0x0101, QByteArray::fromHex(mac)));
         QVERIFY(valid_response(d, int(d.size())));
         ProcessPKT(d);
     }
@@ -195,7 +199,7 @@ void TestReception::noWindowSideDropsEverything()
     // Without the window there is no list of this computer's addresses.
     setWindowSide(nullptr);
     current_target.req_ok = true;
-    ProcessPKT(confReply(unit::byteAttr(0x0100, 0)));
+    ProcessPKT(confReply(unitwire::byteAttr(0x0100, 0)));
     QVERIFY(current_target.req_ok);
 }
 

@@ -1,6 +1,6 @@
 // Every request builder, byte for byte, and what it does to the module state.
 #include "RecordingSide.h"
-#include "UnitSide.h"
+#include "support/UnitWire.h"
 
 #include "protocol/PacketProcess.h"
 
@@ -116,7 +116,7 @@ void TestRequests::loginLengths()
     const QByteArray datagram = info_request(QStringLiteral("admin"), password);
     QCOMPARE(datagram.size(), 39 + pw.size());
     QCOMPARE(int(quint8(datagram[16])), 17 + pw.size());
-    QCOMPARE(plainPayload(datagram), unit::attr(0x0003, "admin") + unit::attr(0x0103, pw));
+    QCOMPARE(plainPayload(datagram), unitwire::attr(0x0003, "admin") + unitwire::attr(0x0103, pw));
     QCOMPARE(current_PW, password);
 }
 
@@ -153,7 +153,7 @@ void TestRequests::configurationTakesStoredFields()
     current_target.str_PW = QString(40, u'x');
     current_target.set_IP = QStringLiteral("DHCP");
     const QByteArray plain = plainPayload(conf_request(QStringLiteral("IP")));
-    QVERIFY(plain.startsWith(unit::attr(0x0003, "admin") + unit::attr(0x0103, QByteArray(32, 'x'))));
+    QVERIFY(plain.startsWith(unitwire::attr(0x0003, "admin") + unitwire::attr(0x0103, QByteArray(32, 'x'))));
     QVERIFY(plain.endsWith(QByteArray::fromHex("01000100000001")));
 }
 
@@ -175,9 +175,9 @@ void TestRequests::configurationDns()
     current_target.set_IP = QStringLiteral("10.0.0.5");
     current_target.set_dns = dns;
     const QByteArray plain = plainPayload(conf_request(QStringLiteral("IP")));
-    QVERIFY(plain.endsWith(unit::attr(0x0201, QByteArray::fromHex("0A000005")) +
-                           unit::attr(0x0301, QByteArray::fromHex("C0A80101")) +
-                           unit::attr(0x0401, QByteArray::fromHex("FFFFFF00")) + unit::attr(0x0601, value)));
+    QVERIFY(plain.endsWith(unitwire::attr(0x0201, QByteArray::fromHex("0A000005")) +
+                           unitwire::attr(0x0301, QByteArray::fromHex("C0A80101")) +
+                           unitwire::attr(0x0401, QByteArray::fromHex("FFFFFF00")) + unitwire::attr(0x0601, value)));
 }
 
 void TestRequests::install()
@@ -193,7 +193,8 @@ void TestRequests::install()
     // The module's login is sent whole, not cut to the record's 32 bytes.
     current_PW = QString(40, u'q');
     const QByteArray plain = plainPayload(upgrade_request(2));
-    QCOMPARE(plain, unit::attr(0x0003, "admin") + unit::attr(0x0103, QByteArray(40, 'q')) + unit::byteAttr(0x000B, 2));
+    QCOMPARE(plain, unitwire::attr(0x0003, "admin") + unitwire::attr(0x0103, QByteArray(40, 'q')) +
+                        unitwire::byteAttr(0x000B, 2));
 }
 
 void TestRequests::longPayloadKeepsItsLength()
@@ -203,7 +204,7 @@ void TestRequests::longPayloadKeepsItsLength()
     const QByteArray datagram = info_request(QStringLiteral("admin"), QString(300, u'z'));
     QCOMPARE(datagram.size(), 22 + 317);
     QCOMPARE(datagram.mid(16, 4), QByteArray::fromHex("3D010000"));
-    QCOMPARE(datagram.right(2), unit::md5Tail(datagram.mid(20, 317)));
+    QCOMPARE(datagram.right(2), unitwire::checkBytes(datagram.mid(20, 317)));
 }
 
 QTEST_GUILESS_MAIN(TestRequests)

@@ -1,11 +1,12 @@
 #pragma once
 // A unit on the fake network that answers the configuration and install
-// requests of the runs. It speaks the wire format with an encoder of its own,
-// so the tests do not check the protocol module against itself.
+// requests of the runs. It speaks the wire format with the tests' own unit
+// side, so the tests do not check the protocol module against itself.
+
+#include "support/UnitWire.h"
 
 #include "platform/FakeTransport.h"
 
-#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QList>
 #include <QTimer>
@@ -15,74 +16,7 @@
 
 namespace runs_test {
 
-struct Attr
-{
-    quint16 type;
-    QByteArray value;
-};
-
-inline quint8 rotateRight(quint8 b, int c)
-{
-    c &= 7;
-    return c == 0 ? b : static_cast<quint8>((b >> c) | (b << (8 - c)));
-}
-
-inline quint8 rotateLeft(quint8 b, int c)
-{
-    c &= 7;
-    return c == 0 ? b : static_cast<quint8>((b << c) | (b >> (8 - c)));
-}
-
-inline QByteArray scramble(const QByteArray& plain, const QByteArray& key, bool left)
-{
-    QByteArray out = plain;
-    for (int i = 0; i < out.size(); ++i) {
-        const int c = static_cast<quint8>(key.at(i % 8));
-        const auto b = static_cast<quint8>(out.at(i));
-        out[i] = static_cast<char>(left ? rotateLeft(b, c) : rotateRight(b, c));
-    }
-    return out;
-}
-
-inline QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-inline QByteArray encodeAttrs(const QList<Attr>& attrs)
-{
-    QByteArray out;
-    for (const Attr& a : attrs) {
-        out += static_cast<char>(a.type & 0xFF);
-        out += static_cast<char>(a.type >> 8);
-        out += le32(static_cast<quint32>(a.value.size()));
-        out += a.value;
-    }
-    return out;
-}
-
-inline QList<Attr> decodeAttrs(const QByteArray& payload)
-{
-    QList<Attr> attrs;
-    int pos = 0;
-    while (payload.size() - pos >= 6) {
-        const quint16 type = static_cast<quint8>(payload[pos]) | (static_cast<quint8>(payload[pos + 1]) << 8);
-        quint32 len = 0;
-        for (int i = 0; i < 4; ++i)
-            len |= quint32(static_cast<quint8>(payload[pos + 2 + i])) << (8 * i);
-        attrs << Attr{type, payload.mid(pos + 6, static_cast<int>(len))};
-        pos += 6 + static_cast<int>(len);
-    }
-    return attrs;
-}
-
-inline QByteArray checkBytes(const QByteArray& wire)
-{
-    return QCryptographicHash::hash(wire, QCryptographicHash::Md5).right(2);
-}
+using unitwire::Attr;
 
 // A request as the unit reads it.
 struct Request
@@ -111,36 +45,17 @@ struct Request
 
 inline std::optional<Request> parseRequest(const platform::FakeTransport::Sent& s)
 {
-    const QByteArray& d = s.data;
-    if (d.size() < 22)
+    const auto frame = unitwire::readRequest(s.data);
+    if (!frame)
         return std::nullopt;
-    Request r;
-    r.cls = static_cast<quint8>(d[0]);
-    r.msg = static_cast<quint8>(d[1]);
-    r.key = d.mid(8, 8);
-    const int n = static_cast<quint8>(d[16]);
-    if (d.size() < 22 + n)
-        return std::nullopt;
-    r.attrs = decodeAttrs(scramble(d.mid(20, n), r.key, true));
-    r.from = s.from;
-    return r;
+    return Request{frame->cls, frame->msg, frame->key, frame->plainAttrs(), s.from};
 }
 
+// A reply scrambled with the request's key.
 inline QByteArray makeReply(quint8 cls, quint8 msg, const QHostAddress& to, const QByteArray& key,
                             const QList<Attr>& attrs)
 {
-    const QByteArray wire = scramble(encodeAttrs(attrs), key, false);
-    QByteArray d;
-    d += static_cast<char>(cls);
-    d += static_cast<char>(msg);
-    const quint32 ip = to.toIPv4Address();
-    for (int i = 3; i >= 0; --i)
-        d += static_cast<char>((ip >> (8 * i)) & 0xFF);
-    d += QByteArray(10, '\0');
-    d += le32(static_cast<quint32>(wire.size()));
-    d += wire;
-    d += checkBytes(wire);
-    return d;
+    return unitwire::reply(cls, msg, to, unitwire::scramble(unitwire::attrs(attrs), key));
 }
 
 // What the unit answers to one request; an empty optional means silence.
@@ -225,13 +140,8 @@ private:
     void answerConf(const Request& req, const ConfAnswer& a)
     {
         QList<Attr> attrs{{0x0203, QByteArray(1, a.auth ? 1 : 0)}, {0x0100, QByteArray(1, char(a.result))}};
-        if (!a.address.isEmpty()) {
-            const quint32 ip = QHostAddress(a.address).toIPv4Address();
-            QByteArray b;
-            for (int i = 3; i >= 0; --i)
-                b += static_cast<char>((ip >> (8 * i)) & 0xFF);
-            attrs << Attr{0x0201, b};
-        }
+        if (!a.address.isEmpty())
+            attrs << Attr{0x0201, unitwire::ipBytes(a.address)};
         QByteArray reply = makeReply(2, 4, req.from, req.key, attrs);
         if (a.badCheck)
             reply[reply.size() - 1] = static_cast<char>(reply.at(reply.size() - 1) ^ 0x5A);

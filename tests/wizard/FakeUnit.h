@@ -2,7 +2,7 @@
 // Units on the in-memory network: each answers the discovery and login
 // requests that reach it, as a unit on the LAN does.
 
-#include "UnitWire.h"
+#include "support/UnitWire.h"
 
 #include "platform/FakeTransport.h"
 

@@ -4,7 +4,7 @@
 // --burst N answers one discovery request with N replies of N distinct
 // units, sent back to back. It prints "ready" once it listens.
 
-#include "UnitWire.h"
+#include "support/UnitWire.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,11 @@
 #pragma once
 // The units' side of the management protocol, written afresh for the tests:
-// a unit reads discovery and login requests and answers them. It shares no
-// code with the protocol module, so the wizard is never checked against
-// itself. Qt Core only, so the unit simulator can use it too.
+// the wire primitives (little-endian integers, the rotation that scrambles
+// with a request's key, attributes, check bytes, datagram headers) and a unit
+// that reads discovery and login requests and answers them. It shares no code
+// with the protocol module, so the module and the wizard are never checked
+// against themselves. Qt Core and Network only, so the unit simulator can use
+// it too.
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -31,6 +34,11 @@ inline QByteArray le32(quint32 v)
     return b;
 }
 
+inline quint16 readLe16(const QByteArray& b, int at)
+{
+    return quint16(quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8));
+}
+
 inline quint32 readLe32(const QByteArray& b, int at)
 {
     quint32 v = 0;
@@ -51,7 +59,8 @@ inline quint8 rotl(quint8 b, int c)
     return c ? quint8((b << c) | (b >> (8 - c))) : b;
 }
 
-// Units scramble by rotating right with the key the request carried.
+// Units scramble a reply by rotating each byte right by the matching byte of
+// the key the request carried, and unscramble a request by rotating left.
 inline QByteArray scramble(QByteArray data, const QByteArray& key)
 {
     for (int i = 0; i < data.size(); ++i)
@@ -82,6 +91,11 @@ inline QByteArray attr(quint16 type, const QByteArray& value)
     return le16(type) + le32(quint32(value.size())) + value;
 }
 
+inline QByteArray byteAttr(quint16 type, quint8 v)
+{
+    return attr(type, QByteArray(1, char(v)));
+}
+
 inline QByteArray attrs(const QList<Attr>& list)
 {
     QByteArray out;
@@ -90,13 +104,33 @@ inline QByteArray attrs(const QList<Attr>& list)
     return out;
 }
 
-inline QByteArray ipBytes(const QString& dotted)
+// The attributes of a plain payload, in order, up to the last whole header.
+inline QList<Attr> decodeAttrs(const QByteArray& plain)
 {
-    const quint32 v = QHostAddress(dotted).toIPv4Address();
+    QList<Attr> list;
+    int at = 0;
+    while (plain.size() - at >= 6) {
+        const quint16 type = readLe16(plain, at);
+        const quint32 len = readLe32(plain, at + 2);
+        list << Attr{type, plain.mid(at + 6, int(len))};
+        at += 6 + int(len);
+    }
+    return list;
+}
+
+// An IPv4 address in network order.
+inline QByteArray ipBytes(const QHostAddress& address)
+{
+    const quint32 v = address.toIPv4Address();
     QByteArray b(4, '\0');
     for (int i = 0; i < 4; ++i)
         b[i] = char((v >> (24 - 8 * i)) & 0xFF);
     return b;
+}
+
+inline QByteArray ipBytes(const QString& dotted)
+{
+    return ipBytes(QHostAddress(dotted));
 }
 
 inline QString macText(const QByteArray& mac)
@@ -107,9 +141,16 @@ inline QString macText(const QByteArray& mac)
     return parts.join(QLatin1Char('-'));
 }
 
+// What follows a reply's header: the payload as given (already scrambled
+// where the kind is) and its check bytes.
+inline QByteArray body(const QByteArray& payload)
+{
+    return payload + checkBytes(payload);
+}
+
 // A reply datagram: type bytes, the requester's address in bytes 2 to 5,
-// eight key bytes (not read by the wizard), the length, payload, check bytes.
-inline QByteArray reply(quint8 cls, quint8 msg, const QString& requester, const QByteArray& payload)
+// eight key bytes (not read by the wizard), the length, then the body.
+inline QByteArray reply(quint8 cls, quint8 msg, const QHostAddress& requester, const QByteArray& payload)
 {
     QByteArray d;
     d.append(char(cls)).append(char(msg));
@@ -117,9 +158,41 @@ inline QByteArray reply(quint8 cls, quint8 msg, const QString& requester, const 
     d += QByteArray(2, '\0');
     d += QByteArray(8, '\0');
     d += le32(quint32(payload.size()));
-    d += payload;
-    d += checkBytes(payload);
+    d += body(payload);
     return d;
+}
+
+inline QByteArray reply(quint8 cls, quint8 msg, const QString& requester, const QByteArray& payload)
+{
+    return reply(cls, msg, QHostAddress(requester), payload);
+}
+
+// A request datagram as a unit reads it: type bytes, the unit's MAC, the key,
+// the length at byte 16, payload from byte 20 (still scrambled), check bytes.
+struct RequestFrame
+{
+    quint8 cls = 0;
+    quint8 msg = 0;
+    QByteArray mac;
+    QByteArray key;
+    QByteArray payload;
+    QByteArray check;
+
+    bool checkBytesMatch() const { return checkBytes(payload) == check; }
+    QList<Attr> plainAttrs() const { return decodeAttrs(unscramble(payload, key)); }
+};
+
+// Nothing when the datagram is shorter than its header and the length it
+// claims. Only the length's low byte is read, so a payload of 256 bytes or
+// more is misread.
+inline std::optional<RequestFrame> readRequest(const QByteArray& d)
+{
+    if (d.size() < 22)
+        return std::nullopt;
+    const int n = quint8(d.at(16));
+    if (d.size() < 22 + n)
+        return std::nullopt;
+    return RequestFrame{quint8(d.at(0)), quint8(d.at(1)), d.mid(2, 6), d.mid(8, 8), d.mid(20, n), d.mid(20 + n, 2)};
 }
 
 struct UnitInfo
@@ -179,26 +252,15 @@ struct LoginRequest
 // or its check bytes are wrong.
 inline std::optional<LoginRequest> readLoginRequest(const QByteArray& d)
 {
-    if (d.size() < 22 || quint8(d.at(0)) != 0x02 || quint8(d.at(1)) != 0x01)
+    const std::optional<RequestFrame> req = readRequest(d);
+    if (!req || req->cls != 0x02 || req->msg != 0x01 || !req->checkBytesMatch())
         return std::nullopt;
-    const int n = quint8(d.at(16));
-    if (d.size() < 22 + n)
-        return std::nullopt;
-    const QByteArray scrambled = d.mid(20, n);
-    if (checkBytes(scrambled) != d.mid(20 + n, 2))
-        return std::nullopt;
-    LoginRequest r{d.mid(2, 6), d.mid(8, 8), {}, {}};
-    const QByteArray plain = unscramble(scrambled, r.key);
-    int at = 0;
-    while (plain.size() - at >= 6) {
-        const quint16 type = quint16(quint8(plain.at(at)) | (quint8(plain.at(at + 1)) << 8));
-        const quint32 len = readLe32(plain, at + 2);
-        const QByteArray value = plain.mid(at + 6, int(len));
-        if (type == 0x0003)
-            r.id = value;
-        else if (type == 0x0103)
-            r.password = value;
-        at += 6 + int(len);
+    LoginRequest r{req->mac, req->key, {}, {}};
+    for (const Attr& a : req->plainAttrs()) {
+        if (a.type == 0x0003)
+            r.id = a.value;
+        else if (a.type == 0x0103)
+            r.password = a.value;
     }
     return r;
 }
