@@ -183,15 +183,15 @@ struct RequestFrame
 };
 
 // Nothing when the datagram is shorter than its header and the length it
-// claims. Only the length's low byte is read, so a payload of 256 bytes or
-// more is misread.
+// claims (bytes 16 to 19, unsigned 32-bit little-endian).
 inline std::optional<RequestFrame> readRequest(const QByteArray& d)
 {
     if (d.size() < 22)
         return std::nullopt;
-    const int n = quint8(d.at(16));
-    if (d.size() < 22 + n)
+    const quint32 claimed = readLe32(d, 16);
+    if (claimed > quint32(d.size() - 22))
         return std::nullopt;
+    const int n = int(claimed);
     return RequestFrame{quint8(d.at(0)), quint8(d.at(1)), d.mid(2, 6), d.mid(8, 8), d.mid(20, n), d.mid(20 + n, 2)};
 }
 
