@@ -42,38 +42,37 @@ QString secondsText(int n)
 
 namespace runs {
 
-void markStep(QLabel* mark, StepMark kind)
+void writeMark(QLabel* mark, const QColor& colour, const QString& text)
 {
     if (!mark)
         return;
-    switch (kind) {
-    case StepMark::OK:
-        shell::setTextColor(mark, kDarkGreen);
-        mark->setText(QStringLiteral("OK"));
-        break;
-    case StepMark::Failed:
-        shell::setTextColor(mark, kRed);
-        mark->setText(QStringLiteral("Failed"));
-        break;
-    case StepMark::Skipped:
-        shell::setTextColor(mark, kDarkBlue);
-        mark->setText(QStringLiteral("Skipped"));
-        break;
-    case StepMark::NotAttempted:
-        mark->setText(QStringLiteral("-"));
-        break;
-    }
+    shell::setTextColor(mark, colour);
+    mark->setText(text);
     mark->show();
 }
 
-void showStepProgress(QLabel* mark, const QString& text)
+void markStep(QLabel* mark, StepMark kind)
 {
-    if (!mark)
-        return;
-    mark->setText(text);
-    shell::setTextColor(mark, kDarkGreen);
-    mark->show();
+    switch (kind) {
+    case StepMark::OK:
+        writeMark(mark, kDarkGreen, QStringLiteral("OK"));
+        break;
+    case StepMark::Failed:
+        writeMark(mark, kRed, QStringLiteral("Failed"));
+        break;
+    case StepMark::Skipped:
+        writeMark(mark, kDarkBlue, QStringLiteral("Skipped"));
+        break;
+    case StepMark::NotAttempted: // text alone, in the label's own colour
+        if (mark) {
+            mark->setText(QStringLiteral("-"));
+            mark->show();
+        }
+        break;
+    }
 }
+
+void showStepProgress(QLabel* mark, const QString& text) { writeMark(mark, kDarkGreen, text); }
 
 platform::WakeSignal& configurationReplied()
 {

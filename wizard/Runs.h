@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QColor;
 class QLabel;
 
 namespace platform {
@@ -18,7 +19,10 @@ enum class StepMark {
     NotAttempted // "-" in the label's own colour
 };
 
-// Writes a step mark: its colour first, its text second, then shows it.
+// Every mark of the progress windows is written here: colour first, text
+// second, then shown.
+void writeMark(QLabel* mark, const QColor& colour, const QString& text);
+// Writes a step mark.
 void markStep(QLabel* mark, StepMark kind);
 // A running counter or percentage in a step's mark: dark green, shown.
 void showStepProgress(QLabel* mark, const QString& text);

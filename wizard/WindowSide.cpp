@@ -197,10 +197,7 @@ public:
         FW_Window* window = platform::findShared<FW_Window>();
         if (!window)
             return;
-        QLabel* mark = window->Install_chk;
-        shell::setTextColor(mark, QColor::fromRgb(rgb));
-        mark->setText(text);
-        mark->show();
+        runs::writeMark(window->Install_chk, QColor::fromRgb(rgb), text);
     }
 
 private:
