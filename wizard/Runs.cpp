@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -72,7 +73,10 @@ void markStep(QLabel* mark, StepMark kind)
     }
 }
 
-void showStepProgress(QLabel* mark, const QString& text) { writeMark(mark, kDarkGreen, text); }
+void showStepProgress(QLabel* mark, const QString& text)
+{
+    writeMark(mark, kDarkGreen, text);
+}
 
 platform::WakeSignal& configurationReplied()
 {
@@ -251,7 +255,10 @@ bool Main::FTP_Upload(const QString& address, const QString& password, const QSt
 {
     // The image has one name beside the program, whatever the caller names.
     const QFileInfo image(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("upgrade.rom")));
-    if (!image.isFile()) {
+    // An image that is empty, or cannot be read, is no image: the unit would
+    // be asked to install nothing.
+    QFile readable(image.absoluteFilePath());
+    if (!image.isFile() || image.size() <= 0 || !readable.open(QIODevice::ReadOnly)) {
         platform::message(QStringLiteral("ROM file not found"));
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -232,21 +233,32 @@ private slots:
     // The upload fails: the install is not attempted.
     void uploadFails_data()
     {
-        QTest::addColumn<bool>("romPresent");
+        QTest::addColumn<QString>("image");
         QTest::addColumn<QByteArray>("passReply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("login refused") << true << QByteArray("530 Login incorrect.")
+        QTest::newRow("login refused") << "present" << QByteArray("530 Login incorrect.")
                                        << "FTP errorError: 530 Login incorrect.\r";
-        QTest::newRow("image missing") << false << QByteArray() << "ROM file not found";
+        QTest::newRow("image missing") << "missing" << QByteArray() << "ROM file not found";
+        QTest::newRow("image empty") << "empty" << QByteArray() << "ROM file not found";
+        QTest::newRow("image a folder") << "folder" << QByteArray() << "ROM file not found";
     }
 
     void uploadFails()
     {
-        QFETCH(bool, romPresent);
+        QFETCH(QString, image);
         QFETCH(QByteArray, passReply);
         QFETCH(QString, message);
+        const bool romPresent = image == "present";
         if (!romPresent)
             QVERIFY(QFile::remove(romPath()));
+        if (image == "empty")
+            QVERIFY(QFile(romPath()).open(QIODevice::WriteOnly));
+        if (image == "folder")
+            QVERIFY(QDir().mkdir(romPath()));
+        const auto restore = qScopeGuard([] {
+            QDir().rmdir(romPath());
+            QFile::remove(romPath());
+        });
         WebPage web(200);
         FtpServer ftp;
         if (!passReply.isEmpty())
