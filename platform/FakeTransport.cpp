@@ -41,12 +41,13 @@ public:
         return data.size();
     }
     bool hasPendingDatagrams() const override { return !m_queue.empty(); }
-    Datagram receive() override
+    Datagram receive(qint64 maxBytes) override
     {
         if (m_queue.empty())
             return {};
         Datagram d = std::move(m_queue.front());
         m_queue.pop_front();
+        d.data.truncate(maxBytes);
         return d;
     }
     void setReceiveBufferSize(int bytes) override { m_bufferSize = bytes; }

@@ -26,9 +26,9 @@ public:
         return m_socket.writeDatagram(data, to, port);
     }
     bool hasPendingDatagrams() const override { return m_socket.hasPendingDatagrams(); }
-    Datagram receive() override
+    Datagram receive(qint64 maxBytes) override
     {
-        const QNetworkDatagram d = m_socket.receiveDatagram();
+        const QNetworkDatagram d = m_socket.receiveDatagram(maxBytes);
         return {d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
     }
     void setReceiveBufferSize(int bytes) override

@@ -30,7 +30,9 @@ public:
     virtual QHostAddress localAddress() const = 0;
     virtual qint64 send(const QByteArray& data, const QHostAddress& to, quint16 port) = 0;
     virtual bool hasPendingDatagrams() const = 0;
-    virtual Datagram receive() = 0;
+    // Takes the next datagram off the socket; of a longer one only the first
+    // maxBytes come back, the rest is dropped unread.
+    virtual Datagram receive(qint64 maxBytes) = 0;
     virtual void setReceiveBufferSize(int bytes) = 0;
     virtual void close() = 0;
 

@@ -18,20 +18,28 @@
 #include <QTreeWidget>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
-// How long the listening socket's event may handle replies before the
-// window gets its turn; a burst of hundreds of answers is handled in slices.
+// How long the reader may keep the window waiting in one turn.
+constexpr int kReadBatch = 256;
+constexpr qint64 kReadSliceNs = 2'000'000;
+// At the time-out, what the socket holds arrived in time: it is read up to
+// the backlog's bound, within this time.
+constexpr qint64 kTimeoutReadNs = 20'000'000;
+// How long the replies may be handled before the window gets its turn; a
+// burst of hundreds of answers is handled in slices. The slice counts the
+// socket read too.
 constexpr qint64 kSliceNs = 4'000'000;
 
 // The datagrams read from the listening socket and not yet handled, in the
-// order of arrival. Reading is quick, so the socket's buffer is emptied at
-// once however long the handling takes.
+// order of arrival. Reading is quick, so the socket's buffer is emptied in a
+// few turns however long the handling takes.
 class ReplyQueue : public QObject
 {
 public:
-    explicit ReplyQueue(Main* w) : QObject(w) { setObjectName(QStringLiteral("ReplyQueue")); }
+    explicit ReplyQueue(Main* w) : QObject(w), m_main(w) { setObjectName(QStringLiteral("ReplyQueue")); }
 
     static ReplyQueue* of(Main* w)
     {
@@ -39,16 +47,46 @@ public:
         return queue ? queue : new ReplyQueue(w);
     }
 
-    void readAll(platform::DatagramSocket& socket)
+    // Reads at most count datagrams, for at most ns since clock's start; what
+    // the socket still holds is read on a later turn.
+    void read(platform::DatagramSocket& socket, const QElapsedTimer& clock, qsizetype count, qint64 ns)
     {
-        while (socket.hasPendingDatagrams())
-            m_pending.push_back(socket.receive().data);
+        for (qsizetype n = 0; n < count && clock.nsecsElapsed() < ns && socket.hasPendingDatagrams(); ++n) {
+            QByteArray data = socket.receive(wizard::kMaxReplyBytes + 1).data;
+            // Nothing awaited, or arrived after the time-out: dropped at once.
+            if (PacketProcess::waitfor == PacketProcess::kNothingAwaited || m_timeoutPending)
+                continue;
+            if (data.size() > wizard::kMaxReplyBytes)
+                continue;
+            // A full backlog drops the newest, so the answers that came first stay.
+            if (m_pending.size() >= size_t(wizard::kBacklogCount) || m_bytes + data.size() > wizard::kBacklogBytes)
+                continue;
+            m_bytes += data.size();
+            m_pending.push_back(std::move(data));
+            m_peak.count = qMax(m_peak.count, qsizetype(m_pending.size()));
+            m_peak.bytes = qMax(m_peak.bytes, m_bytes);
+        }
+        if (socket.hasPendingDatagrams() && !m_readScheduled) {
+            m_readScheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                m_readScheduled = false;
+                if (m_main)
+                    m_main->UDPR_DataAvailable();
+            });
+        }
     }
 
-    // Handles replies in order until sliceNs have passed since clock's start
-    // (negative: all of them); what is left is handled from the event loop
-    // soon.
-    void handle(qint64 sliceNs, const QElapsedTimer& clock)
+    // The time-out acts once the replies read before it have been handled.
+    void expireAfterBacklog(std::function<void()> timeout)
+    {
+        m_timeout = std::move(timeout);
+        m_timeoutPending = true;
+        m_beforeTimeout = m_pending.size();
+    }
+
+    // Handles replies in order until kSliceNs have passed since clock's
+    // start; what is left is handled from the event loop soon.
+    void handle(const QElapsedTimer& clock)
     {
         // A modal box shown by a handler runs the event loop; the next
         // reply waits until that handler is done.
@@ -56,9 +94,20 @@ public:
             return;
         m_handling = true;
         QPointer<ReplyQueue> self(this);
-        while (self && !m_pending.empty() && (sliceNs < 0 || clock.nsecsElapsed() < sliceNs)) {
+        while (self && clock.nsecsElapsed() < kSliceNs) {
+            if (m_timeoutPending && m_beforeTimeout == 0) {
+                m_timeoutPending = false;
+                const std::function<void()> timeout = std::move(m_timeout);
+                timeout();
+                continue;
+            }
+            if (m_pending.empty())
+                break;
             const QByteArray data = std::move(m_pending.front());
             m_pending.pop_front();
+            m_bytes -= data.size();
+            if (m_beforeTimeout > 0)
+                --m_beforeTimeout;
             if (PacketProcess::waitfor == PacketProcess::kNothingAwaited)
                 continue;
             if (!PacketProcess::valid_response(data, int(data.size())))
@@ -68,26 +117,74 @@ public:
         if (!self)
             return;
         m_handling = false;
-        if (!m_pending.empty() && !m_scheduled) {
-            m_scheduled = true;
+        if ((!m_pending.empty() || m_timeoutPending) && !m_handleScheduled) {
+            m_handleScheduled = true;
             QTimer::singleShot(1, this, [this] {
-                m_scheduled = false;
+                m_handleScheduled = false;
                 QElapsedTimer clock;
                 clock.start();
-                handle(kSliceNs, clock);
+                handle(clock);
             });
         }
     }
 
+    wizard::ReplyBacklog backlog() const { return {qsizetype(m_pending.size()), m_bytes, m_peak.count, m_peak.bytes}; }
+
 private:
+    struct Peak
+    {
+        qsizetype count = 0;
+        qint64 bytes = 0;
+    };
+
+    QPointer<Main> m_main;
     std::deque<QByteArray> m_pending;
+    qint64 m_bytes = 0;
+    Peak m_peak;
+    size_t m_beforeTimeout = 0;
+    bool m_timeoutPending = false;
+    std::function<void()> m_timeout;
     bool m_handling = false;
-    bool m_scheduled = false;
+    bool m_handleScheduled = false;
+    bool m_readScheduled = false;
 };
+
+// The time-out of the awaited request, after the replies that came in time.
+void requestTimedOut(Main& w)
+{
+    // One of them answered the request and stopped the time-out, or a new
+    // request has armed it again since.
+    if (!w.Timer1->enabled() || w.Timer1->isCounting())
+        return;
+    w.pg_thread->kill();
+    PacketProcess::waitfor = PacketProcess::kNothingAwaited;
+    if (w.current_phase == 0) {
+        w.ListBox1->setEnabled(true);
+        w.PgBar->hide();
+        w.control_buttons(1, 0, 1);
+        return;
+    }
+    QPointer<Main> window(&w);
+    platform::message(QStringLiteral("Operation timeout!"));
+    PacketProcess::current_target.req_ok = false;
+    if (!window)
+        return;
+    w.PgBar->hide();
+    w.upg_timer->setEnabled(false);
+    w.PG2->setValue(0);
+    // A run sets the command bar itself, at its end and on its window's "OK".
+    if (!wizard::runActive(w))
+        w.control_buttons(1, 0, 1);
+}
 
 } // namespace
 
 namespace wizard {
+
+ReplyBacklog replyBacklog(Main& w)
+{
+    return ReplyQueue::of(&w)->backlog();
+}
 
 OutgoingDatagram broadcastDatagram(const QByteArray& data)
 {
@@ -127,37 +224,25 @@ void Main::udps_Write(const OutgoingDatagram& datagram)
 
 void Main::UDPR_DataAvailable()
 {
-    // The event comes once for several datagrams: every one is read.
     QElapsedTimer clock;
     clock.start();
     ReplyQueue* replies = ReplyQueue::of(this);
-    replies->readAll(*UDPR);
-    replies->handle(kSliceNs, clock);
+    if (UDPR)
+        replies->read(*UDPR, clock, kReadBatch, kReadSliceNs);
+    replies->handle(clock);
 }
 
 void Main::Timer1_Action()
 {
-    // Replies that came before the time-out are handled before it.
+    // Replies that came before the time-out are handled before it, in
+    // slices like any others.
+    QElapsedTimer clock;
+    clock.start();
     ReplyQueue* replies = ReplyQueue::of(this);
     if (UDPR)
-        replies->readAll(*UDPR);
-    replies->handle(-1, QElapsedTimer());
-    if (!Timer1->enabled())
-        return; // one of them answered the request and stopped the time-out
-    pg_thread->kill();
-    PacketProcess::waitfor = PacketProcess::kNothingAwaited;
-    if (current_phase == 0) {
-        ListBox1->setEnabled(true);
-        PgBar->hide();
-        control_buttons(1, 0, 1);
-        return;
-    }
-    platform::message(QStringLiteral("Operation timeout!"));
-    PacketProcess::current_target.req_ok = false;
-    PgBar->hide();
-    upg_timer->setEnabled(false);
-    PG2->setValue(0);
-    control_buttons(1, 0, 1);
+        replies->read(*UDPR, clock, wizard::kBacklogCount, kTimeoutReadNs);
+    replies->expireAfterBacklog([this] { requestTimedOut(*this); });
+    replies->handle(clock);
 }
 
 void Main::pg_thread_Run()

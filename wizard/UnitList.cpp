@@ -131,6 +131,8 @@ void clear(QTreeWidget* list)
 
 int append(QTreeWidget* list, const QStringList& cells)
 {
+    if (list->topLevelItemCount() >= kMaxRows)
+        return -1;
     auto* item = new UnitRow(cells.mid(0, ColumnCount));
     for (int column = 0; column < kCentredColumns; ++column)
         item->setTextAlignment(column, Qt::AlignCenter);

@@ -32,9 +32,14 @@ void setUp(QTreeWidget* list);
 // Headings and widths of the disk list.
 void setUpDisks(QTreeWidget* list);
 
+// The most units listed at once: every host on the LAN can answer a
+// discovery, and a flood of made-up units must not grow the list without end.
+constexpr int kMaxRows = 5000;
+
 // Deletes every row.
 void clear(QTreeWidget* list);
-// Appends one row of cells (missing cells are empty) and returns its index.
+// Appends one row of cells (missing cells are empty) and returns its index;
+// -1, and nothing added, when the list holds kMaxRows already.
 int append(QTreeWidget* list, const QStringList& cells);
 // Sets the cells of a row, one text per column; extra texts are dropped.
 void setCells(QTreeWidget* list, int row, const QStringList& cells);

@@ -74,6 +74,8 @@ public:
         if (!main)
             return -1;
         const int row = unitlist::append(main->ListBox1, {first_cell});
+        if (row < 0)
+            return row; // full: replies from further units are ignored
         if (m_macsValid && row == m_macs.size())
             m_macs << QString();
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class Main;
 struct OutgoingDatagram;
@@ -11,6 +12,24 @@ namespace wizard {
 
 constexpr quint16 kRequestPort = 11000;
 constexpr quint16 kReplyPort = 11001;
+
+// What the network can make the wizard hold of the datagrams it reads on the
+// reply port. Every LAN host can send there, so none of it is left to the
+// sender.
+constexpr qint64 kMaxReplyBytes = 8192;   // a unit's reply is a few hundred bytes; longer ones go unread
+constexpr qsizetype kBacklogCount = 4096; // read and not yet handled
+constexpr qint64 kBacklogBytes = 4 * 1024 * 1024;
+
+// The datagrams read and not yet handled, with the most held at once since
+// the window opened.
+struct ReplyBacklog
+{
+    qsizetype count = 0;
+    qint64 bytes = 0;
+    qsizetype peakCount = 0;
+    qint64 peakBytes = 0;
+};
+ReplyBacklog replyBacklog(Main& w);
 
 // A request to every unit: to 255.255.255.255, the units' port.
 OutgoingDatagram broadcastDatagram(const QByteArray& data);

@@ -31,9 +31,18 @@ private slots:
         QSignalSpy ready(listener.get(), &platform::DatagramSocket::readyRead);
         QCOMPARE(sender->send("hello", QHostAddress::Broadcast, 11000), qint64(5));
         QVERIFY(ready.wait(2000));
-        const platform::Datagram d = listener->receive();
+        const platform::Datagram d = listener->receive(65536);
         QCOMPARE(d.data, QByteArray("hello"));
         QCOMPARE(d.sender, QHostAddress(QStringLiteral("198.51.100.1")));
+
+        // A datagram past the read limit: its first bytes alone, and the next
+        // datagram whole.
+        QCOMPARE(sender->send(QByteArray(5000, 'x'), QHostAddress::Broadcast, 11000), qint64(5000));
+        QCOMPARE(sender->send("after", QHostAddress::Broadcast, 11000), qint64(5));
+        QTRY_VERIFY(listener->hasPendingDatagrams());
+        QCOMPARE(listener->receive(10).data, QByteArray(10, 'x'));
+        QTRY_VERIFY(listener->hasPendingDatagrams());
+        QCOMPARE(listener->receive(65536).data, QByteArray("after"));
     }
 
     void fakeTransportRecordsAndDelivers()
@@ -55,8 +64,8 @@ private slots:
         fake.deliver("second", 11001);
         QVERIFY(ready.wait(1000));
         QCOMPARE(ready.count(), 1); // one event for both pending datagrams
-        QCOMPARE(listener->receive().data, QByteArray("re:q"));
-        QCOMPARE(listener->receive().data, QByteArray("second"));
+        QCOMPARE(listener->receive(65536).data, QByteArray("re:q"));
+        QCOMPARE(listener->receive(3).data, QByteArray("sec"));
         QVERIFY(!listener->hasPendingDatagrams());
         platform::testing::setTransport(nullptr);
     }

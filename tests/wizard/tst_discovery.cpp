@@ -8,12 +8,18 @@
 #include "shell/Controls.h"
 #include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
+#include "wizard/UnitList.h"
+#include "wizard/Wizard.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
 
 using namespace wizard_test;
 using unitwire::UnitInfo;
@@ -29,6 +35,61 @@ UnitInfo unitAt(int i, const QString& ip)
     u.ip = ip;
     u.mac = QByteArray::fromHex("02BB000000") + QByteArray(1, char(i));
     return u;
+}
+
+// A unit of a flood: distinct MACs past 65,536 units.
+UnitInfo floodUnit(int i)
+{
+    UnitInfo u = unitAt(0, QStringLiteral("198.51.100.%1").arg(10 + i % 200));
+    u.host = QStringLiteral("flood-%1").arg(i);
+    u.mac = QByteArray::fromHex("02CC") + QByteArray(1, char(i >> 24)) + QByteArray(1, char(i >> 16)) +
+            QByteArray(1, char(i >> 8)) + QByteArray(1, char(i));
+    return u;
+}
+
+// The longest time the event loop went without running a 1 ms timer.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            longest = qMax(longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(1);
+    }
+    // Forgets what came before: the test's own delivery of a flood is no
+    // stall of the wizard's.
+    void restart()
+    {
+        longest = 0;
+        m_last = m_clock.elapsed();
+    }
+    qint64 longest = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+// Runs the event loop, as the program does, until done() or the limit.
+bool runUntil(const std::function<bool()>& done, int limitMs = 60000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > limitMs)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return done();
 }
 
 FakeUnit answering(const UnitInfo& info)
@@ -63,6 +124,9 @@ private slots:
     void rescanStartsOver();
     void setupOtherDeviceStartsOver();
     void closingEndsTheWindowQuietly();
+    void floodsStayBounded_data();
+    void floodsStayBounded();
+    void timeoutWaitsForTheBacklogInSlices();
 };
 
 void Discovery::opensOneSocketPerInterface()
@@ -267,6 +331,7 @@ void Discovery::handlesAnswersReceivedBeforeTheTimeout()
     Main* w = f.open();
     f.transport.deliver(
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
+    w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
     QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
     QVERIFY(w->ListBox1->isEnabled());
@@ -467,6 +532,120 @@ void Discovery::closingEndsTheWindowQuietly()
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
     QTest::qWait(50);
     QVERIFY(f.dialogs.isEmpty());
+}
+
+void Discovery::floodsStayBounded_data()
+{
+    // How many datagrams arrive, what they are, whether a reply is awaited
+    // meanwhile, and the rows the list ends with.
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("awaited");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("maximum-size valid replies") << "largest" << 200000 << true << 1;
+    QTest::newRow("junk") << "junk" << 1000000 << true << 1;
+    QTest::newRow("distinct units, one burst") << "distinct" << 30000 << true << -1;
+    QTest::newRow("distinct units past the cap") << "waves" << 3 * 2000 << true << wizard::unitlist::kMaxRows;
+    QTest::newRow("while nothing is awaited") << "junk" << 1000000 << false << 0;
+    QTest::newRow("valid replies while nothing is awaited") << "distinct" << 30000 << false << 0;
+}
+
+void Discovery::floodsStayBounded()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, count);
+    QFETCH(bool, awaited);
+    QFETCH(int, rows);
+    const QString me = QStringLiteral("198.51.100.1");
+    const UnitInfo real = unitAt(250, QStringLiteral("198.51.100.250"));
+    WizardFixture f;
+    Main* w = f.openAndDiscover();
+    if (awaited)
+        wizard::discover(*w, 3'000'000); // long enough for any flood here
+
+    QList<QByteArray> flood;
+    if (shape == "largest") {
+        UnitInfo big = unitAt(1, QStringLiteral("198.51.100.21"));
+        big.host = QString(65000, QLatin1Char('h'));
+        flood << unitwire::discoveryReply(big, me);
+        flood.first().append(QByteArray(65507 - flood.first().size(), '\0'));
+        QVERIFY(flood.first().size() > wizard::kMaxReplyBytes);
+    } else if (shape == "junk") {
+        for (int i = 0; i < 64; ++i) {
+            QByteArray junk(1000, Qt::Uninitialized);
+            for (char& c : junk)
+                c = char(QRandomGenerator::global()->bounded(256));
+            flood << junk;
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            flood << unitwire::discoveryReply(floodUnit(i), me);
+    }
+    const auto deliver = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            f.transport.deliver(flood[i % flood.size()], 11001);
+    };
+    const auto drained = [&] {
+        return runUntil([&] { return !w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0; });
+    };
+
+    StallWatch stalls;
+    if (shape == "waves" || shape == "distinct") {
+        // The real unit answers first; the flood comes after it.
+        f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
+        QVERIFY(drained());
+        for (int wave = 0; wave < (shape == "waves" ? 3 : 1); ++wave) {
+            deliver(wave * (count / 3), shape == "waves" ? (wave + 1) * (count / 3) : count);
+            stalls.restart();
+            QVERIFY(drained());
+        }
+    } else {
+        // The real unit answers in the middle of the flood.
+        deliver(0, count / 2);
+        f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
+        deliver(count / 2, count);
+        stalls.restart();
+        QVERIFY(drained());
+    }
+
+    const wizard::ReplyBacklog held = wizard::replyBacklog(*w);
+    QVERIFY2(held.peakCount <= wizard::kBacklogCount, qPrintable(QString::number(held.peakCount)));
+    QVERIFY2(held.peakBytes <= wizard::kBacklogBytes, qPrintable(QString::number(held.peakBytes)));
+    if (!awaited)
+        QCOMPARE(held.peakCount, 0); // read and dropped at once
+    QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
+    const int listed = w->ListBox1->topLevelItemCount();
+    if (rows >= 0)
+        QCOMPARE(listed, rows);
+    QVERIFY(listed <= wizard::unitlist::kMaxRows);
+    if (awaited)
+        QCOMPARE(w->ListBox1->topLevelItem(0)->text(1), real.host);
+    QVERIFY(f.dialogs.isEmpty());
+}
+
+void Discovery::timeoutWaitsForTheBacklogInSlices()
+{
+    // Answers read before the window ends are listed, all of them, but the
+    // time-out that ends it never holds the window for long.
+    const QString me = QStringLiteral("198.51.100.1");
+    WizardFixture f;
+    Main* w = f.openAndDiscover();
+    wizard::discover(*w, 3'000'000);
+    for (int i = 0; i < 3000; ++i)
+        f.transport.deliver(unitwire::discoveryReply(floodUnit(i), me), 11001);
+    StallWatch stalls;
+    stalls.restart();
+    w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
+    w->Timer1_Action();
+    QVERIFY(!w->ListBox1->isEnabled()); // not yet: the backlog first
+    QVERIFY(runUntil([w] { return w->ListBox1->isEnabled(); }));
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
+    QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
+    QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
+    // What comes after the time-out is dropped.
+    f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
+    QTest::qWait(20);
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
 }
 
 QTEST_MAIN(Discovery)

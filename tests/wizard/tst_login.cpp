@@ -5,6 +5,7 @@
 
 #include "platform/Timer.h"
 #include "protocol/PacketProcess.h"
+#include "wizard/Wizard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +42,8 @@ private slots:
     void acceptedLoginFillsTheNetworkPage();
     void acceptedLoginOfADhcpUnit();
     void refusedLoginAsksAgainWithoutTimeout();
+    void floodWhileABoxIsOpenStaysBounded_data();
+    void floodWhileABoxIsOpenStaysBounded();
     void unansweredLoginTimesOut();
     void answerBeforeTheTimeoutEndsTheWait();
     void returnSendsTheRequestAgain();
@@ -181,6 +184,47 @@ void Login::refusedLoginAsksAgainWithoutTimeout()
     QTRY_COMPARE(w->current_phase, 2);
 }
 
+void Login::floodWhileABoxIsOpenStaysBounded_data()
+{
+    // While a box is open no reply is handled, so what arrives meanwhile
+    // fills the backlog up to one of its bounds, and no further.
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    QTest::newRow("small datagrams: the count bound") << 100 << 3 * int(wizard::kBacklogCount);
+    QTest::newRow("the largest kept: the byte bound") << int(wizard::kMaxReplyBytes) << 2000;
+}
+
+void Login::floodWhileABoxIsOpenStaysBounded()
+{
+    QFETCH(int, size);
+    QFETCH(int, count);
+    WizardFixture f;
+    Main* w = toLoginPage(f);
+    wizard::ReplyBacklog held;
+    f.onDialog = [&](const platform::DialogRequest&) {
+        const QByteArray junk(size, 'j');
+        for (int i = 0; i < count; ++i)
+            f.transport.deliver(junk, 11001);
+        QTest::qWaitFor([&] { return !w->UDPR->hasPendingDatagrams(); }, 30000);
+        held = wizard::replyBacklog(*w);
+    };
+    w->Pass_Field->setText(QStringLiteral("wrong"));
+    w->NextBTN->click();
+    QTRY_COMPARE(f.dialogs, QStringList{QStringLiteral("Authentication failed")});
+    if (size < 1000)
+        QCOMPARE(held.count, wizard::kBacklogCount);
+    else
+        QVERIFY2(held.bytes <= wizard::kBacklogBytes && held.bytes > wizard::kBacklogBytes - size,
+                 qPrintable(QString::number(held.bytes)));
+    QCOMPARE(held.peakCount, held.count);
+    // Once the box is gone the backlog is worked off and the wizard goes on.
+    QTRY_COMPARE(wizard::replyBacklog(*w).count, 0);
+    f.onDialog = nullptr;
+    w->Pass_Field->setText(QStringLiteral("secret"));
+    w->NextBTN->click();
+    QTRY_COMPARE(w->current_phase, 2);
+}
+
 void Login::unansweredLoginTimesOut()
 {
     WizardFixture f;
@@ -218,6 +262,7 @@ void Login::answerBeforeTheTimeoutEndsTheWait()
     w->NextBTN->click();
     const unitwire::LoginRequest r = f.lan.logins.last();
     f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
+    w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
     QCOMPARE(w->current_phase, 2);
     QVERIFY(f.dialogs.isEmpty());
