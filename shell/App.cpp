@@ -43,9 +43,14 @@ QDate App::buildDate()
     return QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
 }
 
-void App::refuse()
+void App::refuse(const platform::NamedMutex& mutex)
 {
-    platform::message(QStringLiteral("Another Movra Utility or Setup Wizard is running! Please Close it first."));
+    // Only a live holder means another copy runs; a lock file that cannot be
+    // used says which file and why, so the user can clear it.
+    if (mutex.failure() == platform::NamedMutex::Failure::HeldElsewhere)
+        platform::message(QStringLiteral("Another Movra Utility or Setup Wizard is running! Please Close it first."));
+    else
+        platform::message(QStringLiteral("Cannot use the lock file %1: %2").arg(mutex.path(), mutex.reason()));
     QCoreApplication::exit(0);
 }
 
@@ -59,12 +64,12 @@ void App::Event_Open()
 
     wizard_instance = std::make_unique<platform::NamedMutex>(QStringLiteral("Quenda_Wizard"));
     if (!wizard_instance->tryEnter()) {
-        refuse();
+        refuse(*wizard_instance);
         return;
     }
     instance_ = std::make_unique<platform::NamedMutex>(QStringLiteral("Movra_Utility"));
     if (!instance_->tryEnter()) {
-        refuse();
+        refuse(*instance_);
         return;
     }
 }

@@ -35,5 +35,5 @@ protected:
     std::unique_ptr<platform::NamedMutex> wizard_instance; // "Quenda_Wizard"
 
 private:
-    static void refuse();
+    static void refuse(const platform::NamedMutex& mutex);
 };

@@ -8,6 +8,8 @@
 #include "shell/Main.h"
 #include "shell/Quenda1.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,30 +71,61 @@ private:
 
 void TestSingleInstance::refused_data()
 {
-    QTest::addColumn<QString>("held");
-    QTest::newRow("a second wizard") << "Quenda_Wizard";
-    QTest::newRow("the sibling utility") << "Movra_Utility";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("shown"); // %1: the lock file
+    const QString unusable = QStringLiteral("Cannot use the lock file %1: ");
+    QTest::newRow("a second wizard") << "Quenda_Wizard"
+                                     << "held" << kRefusal;
+    QTest::newRow("the sibling utility") << "Movra_Utility"
+                                         << "held" << kRefusal;
+    QTest::newRow("a link planted as the wizard's lock file")
+        << "Quenda_Wizard"
+        << "link" << unusable + "Too many levels of symbolic links";
+    QTest::newRow("a directory as the sibling utility's lock file") << "Movra_Utility"
+                                                                    << "directory" << unusable + "Is a directory";
+    QTest::newRow("a lock directory that does not exist")
+        << "Quenda_Wizard"
+        << "missing directory" << unusable + "No such file or directory";
 }
 
 void TestSingleInstance::refused()
 {
-    QFETCH(QString, held);
+    QFETCH(QString, name);
+    QFETCH(QString, setup);
+    QFETCH(QString, shown);
     QTemporaryDir dir;
-    platform::testing::setMutexDirectory(dir.path());
-    platform::NamedMutex other(held);
-    QVERIFY(other.tryEnter());
+    QString lockDir = dir.path();
+    platform::testing::setMutexDirectory(lockDir);
+    platform::NamedMutex other(name);
+    const QString target = dir.filePath(QStringLiteral("target"));
+    if (setup == u"held")
+        QVERIFY(other.tryEnter());
+    else if (setup == u"link")
+        QVERIFY(QFile::link(target, other.path()));
+    else if (setup == u"directory")
+        QVERIFY(QDir(dir.path()).mkdir(name + QStringLiteral(".lock")));
+    else if (setup == u"missing directory")
+        lockDir = dir.filePath(QStringLiteral("missing"));
+    const QString text = shown.arg(lockDir + QLatin1Char('/') + name + QStringLiteral(".lock"));
 
-    QProcess* copy = start(dir.path());
+    QProcess* copy = start(lockDir);
     QVERIFY(copy->waitForFinished(20000));
     QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy->exitCode(), 0);
     const QString out = QString::fromLocal8Bit(copy->readAllStandardOutput());
     // Shown once, after the wizard window was made and hidden.
-    QCOMPARE(out.count(kRefusal), 1);
-    QVERIFY2(out.contains(kRefusal + QStringLiteral(" | wizard hidden")), qPrintable(out));
-    // The holder is not disturbed.
-    platform::NamedMutex again(held);
-    QVERIFY(!again.tryEnter());
+    QCOMPARE(out.count(text), 1);
+    QVERIFY2(out.contains(text + QStringLiteral(" | wizard hidden")), qPrintable(out));
+    if (setup == u"held") {
+        // The holder is not disturbed.
+        platform::NamedMutex again(name);
+        QVERIFY(!again.tryEnter());
+    } else {
+        // Nobody else runs, so nobody is said to.
+        QVERIFY2(!out.contains(kRefusal), qPrintable(out));
+        QVERIFY(!QFileInfo::exists(target)); // the link was not followed
+    }
 }
 
 void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
