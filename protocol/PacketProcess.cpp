@@ -51,17 +51,6 @@ WindowSide* windowSide()
     return g_side;
 }
 
-int WindowSide::unit_list_find_mac(const QString& mac)
-{
-    const int rows = unit_list_row_count();
-    for (int row = 0; row < rows; ++row) {
-        if (unit_list_cell(row, ColMAC) == mac)
-            return row;
-        platform::giveWay();
-    }
-    return -1;
-}
-
 int init(int len)
 {
     mblock_len = len;

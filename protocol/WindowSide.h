@@ -22,8 +22,9 @@ public:
     // The text of one cell; "" for a row or column that does not exist.
     virtual QString unit_list_cell(int row, int column) = 0;
     // The index of a listed row whose MAC cell (column 3) is mac, or -1.
-    // This reads every row; a list of hundreds of units keeps an index instead.
-    virtual int unit_list_find_mac(const QString& mac);
+    // Asked once per MAC of every discovery answer, so a side that can list
+    // many units answers from an index, not by reading every row.
+    virtual int unit_list_find_mac(const QString& mac) = 0;
     // The index of the row most recently added; -1 when there is none.
     virtual int unit_list_last_index() = 0;
     // Appends a row whose first cell is first_cell; returns its index.

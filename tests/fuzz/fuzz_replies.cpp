@@ -34,6 +34,14 @@ public:
         return row >= 0 && row < rows.size() && column >= 0 && column < rows[row].size() ? rows[row][column]
                                                                                          : QString();
     }
+    // The list never holds more than a few rows here.
+    int unit_list_find_mac(const QString& mac) override
+    {
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows[row].value(ColMAC) == mac)
+                return row;
+        return -1;
+    }
     int unit_list_last_index() override { return int(rows.size()) - 1; }
     int unit_list_add_row(const QString& first) override
     {

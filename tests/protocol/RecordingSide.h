@@ -2,6 +2,7 @@
 // A window side that records every effect in order, as text, and holds a
 // unit list of its own so that the handlers' reads of it are real.
 
+#include "protocol/Replies.h"
 #include "protocol/WindowSide.h"
 
 #include <QList>
@@ -13,7 +14,9 @@
 // requester the tests' replies name.
 inline const QString kThisComputer = QStringLiteral("198.51.100.1");
 
-class RecordingSide : public PacketProcess::WindowSide
+// Everything but the duplicate lookup, which each side brings for the rows it
+// can hold.
+class RecordingSideBase : public PacketProcess::WindowSide
 {
 public:
     QStringList calls;
@@ -87,5 +90,19 @@ public:
             if (!c.startsWith(u"borders("))
                 out << c;
         return out;
+    }
+};
+
+class RecordingSide : public RecordingSideBase
+{
+public:
+    // Reads the rows as they stand: tests plant and edit them directly, and
+    // hold a handful.
+    int unit_list_find_mac(const QString& mac) override
+    {
+        for (int row = 0; row < rows.size(); ++row)
+            if (unit_list_cell(row, PacketProcess::ColMAC) == mac)
+                return row;
+        return -1;
     }
 };

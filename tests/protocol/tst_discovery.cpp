@@ -7,8 +7,14 @@
 
 #include <QTest>
 
+#include <type_traits>
+
 using namespace PacketProcess;
 using unitwire::attr;
+
+// The protocol layer has no row-by-row lookup to fall back on: the recording
+// side without its own lookup is all there but that, and does not build.
+static_assert(std::is_abstract_v<RecordingSideBase> && !std::is_abstract_v<RecordingSide>);
 
 class TestDiscovery : public QObject
 {
