@@ -39,6 +39,10 @@ FTPDataSocket::FTPDataSocket(FTPUploadSocket* control)
         if (bytesToWrite() == 0)
             Event_SendComplete();
     });
+    connect(this, &QAbstractSocket::disconnected, this, [this] {
+        if (m_closing && bytesToWrite() == 0)
+            m_fileComplete = true;
+    });
 }
 
 FTPDataSocket::~FTPDataSocket() = default;
@@ -46,6 +50,7 @@ FTPDataSocket::~FTPDataSocket() = default;
 bool FTPDataSocket::Listen(const QHostAddress& local, quint16 port, const QHostAddress& peer)
 {
     Close();
+    m_fileComplete = false;
     m_peer = peer;
     return m_listener->listen(local, port);
 }
@@ -63,6 +68,7 @@ int FTPDataSocket::ListenError() const
 void FTPDataSocket::Close()
 {
     m_listener->close();
+    m_closing = false;
     // abort() drops what is still queued and, being our own close, raises no error.
     abort();
 }
@@ -107,6 +113,8 @@ void FTPDataSocket::Event_Connected()
     }
     gFileSize = gBS->size();
     gFileSent = 0;
+    m_closing = false;
+    m_fileComplete = false;
     sendChunk();
 }
 
@@ -115,7 +123,7 @@ void FTPDataSocket::Event_SendComplete()
     if (!gBS || state() != ConnectedState)
         return;
     if (gBS->atEnd()) {
-        disconnectFromHost();
+        closeFile();
         return;
     }
     sendChunk();
@@ -132,11 +140,17 @@ void FTPDataSocket::sendChunk()
         return;
     if (got == 0) {
         // An empty file, or nothing more to read: the close tells the server the file is complete.
-        disconnectFromHost();
+        closeFile();
         return;
     }
     write(m_chunk.constData(), got);
     ControlSock->ResetTimer();
+}
+
+void FTPDataSocket::closeFile()
+{
+    m_closing = true;
+    disconnectFromHost();
 }
 
 void FTPDataSocket::Event_Error()

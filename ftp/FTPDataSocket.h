@@ -26,6 +26,10 @@ public:
     int ListenError() const;
     // Stops listening and drops the connection; raises no event.
     void Close();
+    // True once every byte of the current file has been handed to the
+    // connection and this side has closed it: only then may the server's
+    // confirmation count.
+    bool FileComplete() const { return m_fileComplete; }
 
     virtual void Event_Connected();
     virtual void Event_Error();
@@ -46,8 +50,11 @@ private:
     class Listener;
     void takeConnection(qintptr descriptor);
     void sendChunk();
+    void closeFile();
 
     Listener* m_listener;
     QHostAddress m_peer;
     QByteArray m_chunk;
+    bool m_closing = false; // this side closed the connection at the end of the file
+    bool m_fileComplete = false;
 };

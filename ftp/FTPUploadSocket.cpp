@@ -7,6 +7,8 @@
 
 namespace {
 const QString kQuit = QStringLiteral("QUIT");
+// A 226 before our last byte has left confirms a file the server cannot have whole.
+const QString kConfirmedTooEarly = QStringLiteral("Error: the server confirmed the file before all of it was sent");
 
 // The reply code: the first field read as a decimal number, 0 when it does not begin with one.
 int replyCode(const QString& line)
@@ -257,10 +259,12 @@ void FTPUploadSocket::handleLine(const QString& line)
     } else if (Stage == QLatin1String("STOR")) {
         if (code == 150)
             return;
-        if (code == 226)
-            nextItem();
-        else
+        if (code != 226)
             errorEnd();
+        else if (!DataSock->FileComplete())
+            Finished(kConfirmedTooEarly);
+        else
+            nextItem();
     } else if (Stage == kQuit) {
         Buffer += QString::fromUtf8(readAll());
         emit StatusChange(QStringLiteral("The file has been saved."));

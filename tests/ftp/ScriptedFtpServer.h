@@ -2,7 +2,8 @@
 // An FTP server on 127.0.0.1 that replays reply lines from a script: one
 // reply per verb, the greeting on connection. On STOR it answers 150,
 // connects back to the address of the last PORT, keeps every byte it reads
-// and answers 226 when the client closes the data connection.
+// and answers 226 when the client closes the data connection (or, if told,
+// as soon as a number of bytes has arrived, and then reads no more).
 
 #include <QHash>
 #include <QHostAddress>
@@ -11,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <memory>
 
 namespace ftp_test {
 
@@ -40,6 +42,7 @@ public:
     bool connectBack = true;
     QHostAddress connectFrom = QHostAddress::LocalHost;
     std::function<void()> beforeConnectBack;
+    qint64 confirmAfter = -1; // >= 0: answer 226 once this many bytes are in, and read no more
 
     QStringList commands; // every line received, in order
     QByteArray stored;    // bytes of the last data connection
@@ -98,11 +101,26 @@ private:
         auto* data = new QTcpSocket(this);
         data->bind(connectFrom);
         stored.clear();
+        auto confirmed = std::make_shared<bool>(false);
+        const auto confirm = [this, confirmed] {
+            if (!*confirmed)
+                send("226 Transfer complete.\r\n");
+            *confirmed = true;
+        };
         connect(data, &QTcpSocket::connected, this, [this] { ++dataConnections; });
-        connect(data, &QTcpSocket::readyRead, this, [this, data] { stored += data->readAll(); });
-        connect(data, &QTcpSocket::disconnected, this, [this, data] {
+        connect(data, &QTcpSocket::readyRead, this, [this, data, confirm, confirmed] {
+            if (*confirmed)
+                return;
             stored += data->readAll();
-            send("226 Transfer complete.\r\n");
+            if (confirmAfter >= 0 && stored.size() >= confirmAfter) {
+                confirm();
+                data->setReadBufferSize(1); // stop taking bytes, so the client's writes stall
+            }
+        });
+        connect(data, &QTcpSocket::disconnected, this, [this, data, confirm, confirmed] {
+            if (!*confirmed)
+                stored += data->readAll();
+            confirm();
             data->deleteLater();
         });
         data->connectToHost(address, port);

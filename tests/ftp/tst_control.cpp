@@ -312,6 +312,32 @@ private slots:
         QCOMPARE(log.done, 1);
     }
 
+    // A 226 counts only once the data connection has sent the whole file and closed.
+    void confirmationBeforeTheLastByte_data()
+    {
+        QTest::addColumn<qint64>("confirmAfter"); // -1: 226 right behind the 150, no data connection
+        QTest::newRow("226 after 823,808 of 20,000,000 bytes") << qint64(823808);
+        QTest::newRow("226 after the first byte") << qint64(1);
+        QTest::newRow("150 and 226 without a data connection") << qint64(-1);
+    }
+    void confirmationBeforeTheLastByte()
+    {
+        QFETCH(qint64, confirmAfter);
+        const QString path = makeFile("upgrade.rom", pattern(20000000));
+        ScriptedFtpServer server;
+        if (confirmAfter < 0)
+            server.replies.insert("STOR", "150 Ok to send data.\r\n226 Transfer complete.\r\n");
+        server.confirmAfter = confirmAfter;
+        FTPUploadSocket client;
+        EventLog log(&client);
+        setUp(client, server, {path});
+        QVERIFY(runUpload(client, log));
+        QCOMPARE(log.errors, QStringList{"Error: the server confirmed the file before all of it was sent"});
+        QCOMPARE(log.done, 1);
+        QVERIFY(!server.commands.contains("QUIT"));
+        QVERIFY(log.progress.isEmpty() || log.progress.last() < 100);
+    }
+
     void timeouts_data()
     {
         QTest::addColumn<QString>("greeting");
