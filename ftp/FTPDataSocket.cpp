@@ -1,6 +1,7 @@
 #include "ftp/FTPDataSocket.h"
 #include "ftp/FTPUploadSocket.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -19,6 +20,10 @@ private:
 };
 
 namespace {
+// Ours, not the server's: the local image let the upload down.
+const QString kReadFailed = QStringLiteral("Error: the file could not be read: ");
+const QString kFileShrank = QStringLiteral("Error: the file became shorter while it was sent: ");
+
 bool sameHost(const QHostAddress& a, const QHostAddress& b)
 {
     bool okA = false;
@@ -106,9 +111,10 @@ void FTPDataSocket::Event_Connected()
         return;
     }
     const QString path = ControlSock->Files.at(index);
-    gBS = std::make_unique<QFile>(path);
-    if (QFileInfo(path).isDir() || !gBS->open(QIODevice::ReadOnly)) {
-        ControlSock->Finished(QStringLiteral("Can't open file: ") + QFileInfo(path).fileName());
+    m_name = QFileInfo(path).fileName();
+    gBS = OpenStream(path);
+    if (!gBS) {
+        ControlSock->Finished(QStringLiteral("Can't open file: ") + m_name);
         return;
     }
     gFileSize = gBS->size();
@@ -122,24 +128,42 @@ void FTPDataSocket::Event_SendComplete()
 {
     if (!gBS || state() != ConnectedState)
         return;
-    if (gBS->atEnd()) {
+    if (gFileSent >= gFileSize) {
         closeFile();
         return;
     }
     sendChunk();
 }
 
+std::unique_ptr<QIODevice> FTPDataSocket::OpenStream(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
+}
+
 void FTPDataSocket::sendChunk()
 {
-    m_chunk.resize(gBufferSize);
-    const qint64 n = gBS->read(m_chunk.data(), gBufferSize);
-    const qint64 got = n < 0 ? 0 : n;
+    // The file is sent as long as it was at open: bytes it gains meanwhile
+    // belong to no upload, and bytes it loses leave the server a torn file.
+    const qint64 wanted = qMin(gBufferSize, gFileSize - gFileSent);
+    m_chunk.resize(wanted);
+    const qint64 got = wanted > 0 ? gBS->read(m_chunk.data(), wanted) : 0;
+    if (got < 0) {
+        ControlSock->Finished(kReadFailed + m_name);
+        return;
+    }
+    if (got == 0 && wanted > 0) {
+        ControlSock->Finished(kFileShrank + m_name);
+        return;
+    }
     gFileSent += got;
     ControlSock->CallProgress(Percentage(gFileSent, gFileSize));
     if (state() != ConnectedState) // the owner's progress handler may have ended the upload
         return;
     if (got == 0) {
-        // An empty file, or nothing more to read: the close tells the server the file is complete.
+        // An empty file: the close alone tells the server it is complete.
         closeFile();
         return;
     }

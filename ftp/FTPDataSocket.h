@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFile>
+#include <QIODevice>
 #include <QTcpSocket>
 #include <memory>
 
@@ -42,8 +42,11 @@ public:
     qint64 gFileSent = 0;
 
 protected:
+    // Opens the item for reading; null when it cannot be opened.
+    virtual std::unique_ptr<QIODevice> OpenStream(const QString& path);
+
     FTPUploadSocket* ControlSock; // not owned: the client owns this socket
-    std::unique_ptr<QFile> gBS;
+    std::unique_ptr<QIODevice> gBS;
     qint64 gFileSize = 0;
 
 private:
@@ -55,6 +58,7 @@ private:
     Listener* m_listener;
     QHostAddress m_peer;
     QByteArray m_chunk;
+    QString m_name;         // of the current item, for messages
     bool m_closing = false; // this side closed the connection at the end of the file
     bool m_fileComplete = false;
 };

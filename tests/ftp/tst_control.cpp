@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 using namespace ftp_test;
 
@@ -29,6 +32,61 @@ QString portArgument(int port)
 }
 
 const QString kPassword = "s3cret-pw";
+
+// A stream of `size` bytes whose reads fail from `failAt` on, as a disk gone bad would.
+class FailingStream : public QIODevice
+{
+public:
+    FailingStream(qint64 size, qint64 failAt) : m_size(size), m_failAt(failAt) { open(ReadOnly | Unbuffered); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_read >= m_failAt)
+            return -1;
+        const qint64 n = qMin(max, m_failAt - m_read);
+        std::fill(data, data + n, 'x');
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64 m_failAt;
+    qint64 m_read = 0;
+};
+
+class FailingDataSocket : public FTPDataSocket
+{
+public:
+    FailingDataSocket(FTPUploadSocket* control, qint64 size, qint64 failAt)
+        : FTPDataSocket(control), m_size(size), m_failAt(failAt)
+    {
+    }
+
+protected:
+    std::unique_ptr<QIODevice> OpenStream(const QString&) override
+    {
+        return std::make_unique<FailingStream>(m_size, m_failAt);
+    }
+
+private:
+    qint64 m_size;
+    qint64 m_failAt;
+};
+
+// A client whose data connection reads from a FailingStream.
+class ClientWithFailingReads : public FTPUploadSocket
+{
+public:
+    ClientWithFailingReads(qint64 size, qint64 failAt)
+    {
+        delete DataSock;
+        DataSock = new FailingDataSocket(this, size, failAt);
+    }
+};
 } // namespace
 
 class tst_FtpControl : public QObject
@@ -335,6 +393,71 @@ private slots:
         QCOMPARE(log.errors, QStringList{"Error: the server confirmed the file before all of it was sent"});
         QCOMPARE(log.done, 1);
         QVERIFY(!server.commands.contains("QUIT"));
+        QVERIFY(log.progress.isEmpty() || log.progress.last() < 100);
+    }
+
+    // Exactly the length at open is sent; a file that loses bytes meanwhile is an error of ours.
+    void fileChangesWhileSent_data()
+    {
+        QTest::addColumn<qint64>("newSize");  // from the first chunk on
+        QTest::addColumn<QString>("message"); // empty: the upload succeeds
+        const QString shorter = "Error: the file became shorter while it was sent: upgrade.rom";
+        QTest::newRow("cut to 300,000 bytes") << qint64(300000) << shorter;
+        QTest::newRow("cut to nothing") << qint64(0) << shorter;
+        QTest::newRow("grown by 100,000 bytes") << qint64(1100000) << "";
+    }
+    void fileChangesWhileSent()
+    {
+        QFETCH(qint64, newSize);
+        QFETCH(QString, message);
+        const QByteArray bytes = pattern(1000000);
+        const QString path = makeFile("upgrade.rom", bytes);
+        ScriptedFtpServer server;
+        FTPUploadSocket client;
+        EventLog log(&client);
+        setUp(client, server, {path});
+        bool changed = false;
+        connect(&client, &FTPUploadSocket::Progress, this, [&] {
+            if (std::exchange(changed, true))
+                return;
+            QFile f(path);
+            if (newSize < bytes.size())
+                QVERIFY(f.resize(newSize));
+            else
+                QVERIFY(f.open(QIODevice::Append) && f.write(pattern(newSize - bytes.size())) > 0);
+        });
+        QVERIFY(runUpload(client, log));
+        QCOMPARE(log.done, 1);
+        if (message.isEmpty()) {
+            QCOMPARE(log.errors, QStringList());
+            QCOMPARE(server.stored.size(), bytes.size());
+            QVERIFY(server.stored == bytes);
+            QCOMPARE(log.progress.last(), 100);
+        } else {
+            QCOMPARE(log.errors, QStringList{message});
+            QVERIFY(!server.commands.contains("QUIT"));
+            QVERIFY(log.progress.last() < 100);
+        }
+    }
+
+    void readFailures_data()
+    {
+        QTest::addColumn<qint64>("failAt");
+        QTest::newRow("first read") << qint64(0);
+        QTest::newRow("inside the second chunk") << qint64(100000);
+    }
+    void readFailures()
+    {
+        QFETCH(qint64, failAt);
+        ScriptedFtpServer server;
+        ClientWithFailingReads client(1000000, failAt);
+        EventLog log(&client);
+        setUp(client, server, {makeFile("upgrade.rom", pattern(10))});
+        QVERIFY(runUpload(client, log));
+        QCOMPARE(log.errors, QStringList{"Error: the file could not be read: upgrade.rom"});
+        QCOMPARE(log.done, 1);
+        QVERIFY(!server.commands.contains("QUIT"));
+        QVERIFY(server.stored.size() <= failAt);
         QVERIFY(log.progress.isEmpty() || log.progress.last() < 100);
     }
 
