@@ -7,6 +7,7 @@
 
 namespace {
 const QString kQuit = QStringLiteral("QUIT");
+const QString kLineTooLong = QStringLiteral("Error: the server sent a reply line that is too long");
 // A 226 before our last byte has left confirms a file the server cannot have whole.
 const QString kConfirmedTooEarly = QStringLiteral("Error: the server confirmed the file before all of it was sent");
 
@@ -35,6 +36,7 @@ FTPUploadSocket::FTPUploadSocket()
     : CRLF(QStringLiteral("\r\n")), DataSock(new FTPDataSocket(this)), Timeout(new FTPTimeoutTimer(this, 10000))
 {
     Files.append(QString());
+    setReadBufferSize(kMaxReplyLine);
     connect(this, &QAbstractSocket::connected, this, &FTPUploadSocket::Event_Connected);
     connect(this, &QIODevice::readyRead, this, &FTPUploadSocket::Event_DataAvailable);
     connect(this, &QAbstractSocket::errorOccurred, this, &FTPUploadSocket::Event_Error);
@@ -159,8 +161,16 @@ void FTPUploadSocket::Event_DataAvailable()
 {
     Buffer += QString::fromUtf8(readAll());
     // Once the upload has ended, what is left belongs to no stage.
-    while (m_running && Buffer.contains(CRLF))
+    while (m_running) {
+        const qsizetype end = Buffer.indexOf(CRLF);
+        if (end > kMaxReplyLine || (end < 0 && Buffer.size() > kMaxReplyLine)) {
+            Finished(kLineTooLong);
+            break;
+        }
+        if (end < 0)
+            break;
         ParseBuffer();
+    }
     if (!m_running)
         Buffer.clear();
 }

@@ -20,6 +20,10 @@ public:
     FTPUploadSocket();
     ~FTPUploadSocket() override;
 
+    // Replies are short lines; a longer one is junk or a flood, and the
+    // client holds no more than this of one, nor reads more at a time.
+    static constexpr qsizetype kMaxReplyLine = 4096;
+
     // Settings of an upload, set by the owner before Start.
     QString Address;
     int Port = 0;

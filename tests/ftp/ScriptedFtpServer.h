@@ -28,7 +28,7 @@ public:
                 s->setParent(this);
                 m_control = s;
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { onCommand(s); });
-                s->write(greeting.toUtf8());
+                s->write(greeting.toUtf8() + floods.value(QString()));
             }
         });
     }
@@ -39,6 +39,7 @@ public:
     // Raw reply text per verb (its own line ends); unscripted verbs get the defaults.
     QHash<QString, QString> replies;
     QString greeting = "220 scripted\r\n";
+    QHash<QString, QByteArray> floods; // raw bytes right behind the reply to a verb ("": the greeting)
     bool connectBack = true;
     QHostAddress connectFrom = QHostAddress::LocalHost;
     std::function<void()> beforeConnectBack;
@@ -83,7 +84,7 @@ private:
             const QString verb = line.section(' ', 0, 0);
             if (verb == "PORT")
                 portArgument = line.section(' ', 1);
-            s->write(replyTo(verb).toUtf8());
+            s->write(replyTo(verb).toUtf8() + floods.value(verb));
             if (verb == "STOR" && !replies.contains("STOR") && connectBack)
                 openData();
         }

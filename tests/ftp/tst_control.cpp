@@ -461,6 +461,52 @@ private slots:
         QVERIFY(log.progress.isEmpty() || log.progress.last() < 100);
     }
 
+    // A reply line is bounded in length, and so is what the client holds of one.
+    void overlongReplyLines_data()
+    {
+        QTest::addColumn<QString>("verb"); // "" for the greeting
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<bool>("fails");
+        const qsizetype bound = FTPUploadSocket::kMaxReplyLine;
+        QTest::newRow("greeting that never ends") << "" << QByteArray(16 << 20, 'x') << true;
+        QTest::newRow("endless line after the login") << "PASS" << QByteArray(16 << 20, '7') << true;
+        QTest::newRow("line one over the bound") << "PASS" << QByteArray(bound + 1, 'x') + "\r\n" << true;
+        QTest::newRow("line at the bound") << "PASS"
+                                           << "220-" + QByteArray(bound - 4, 'x') + "\r\n"
+                                           << false;
+    }
+    void overlongReplyLines()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QByteArray, flood);
+        QFETCH(bool, fails);
+        ScriptedFtpServer server;
+        if (verb.isEmpty())
+            server.greeting.clear();
+        else
+            server.replies.insert(verb, QString());
+        server.floods.insert(verb, flood);
+        if (!fails)
+            server.floods[verb] += "230 Login successful.\r\n";
+        FTPUploadSocket client;
+        EventLog log(&client);
+        setUp(client, server, {makeFile("f.bin", pattern(10))});
+        qsizetype held = 0;
+        connect(&client, &FTPUploadSocket::Done, this, [&] { held = client.Buffer.size(); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(runUpload(client, log));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log.done, 1);
+        if (fails) {
+            QCOMPARE(log.errors, QStringList{"Error: the server sent a reply line that is too long"});
+            QVERIFY2(held <= 2 * FTPUploadSocket::kMaxReplyLine, qPrintable(QString::number(held)));
+        } else {
+            QCOMPARE(log.errors, QStringList());
+            QVERIFY(server.commands.contains("QUIT"));
+        }
+    }
+
     void timeouts_data()
     {
         QTest::addColumn<QString>("greeting");
