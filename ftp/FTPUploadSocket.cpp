@@ -25,6 +25,17 @@ int replyCode(const QString& line)
     return ok ? code : 0;
 }
 
+// The message cut to kMaxMessage characters, marked by "..." when cut.
+QString bounded(const QString& message)
+{
+    if (message.size() <= FTPUploadSocket::kMaxMessage)
+        return message;
+    qsizetype keep = FTPUploadSocket::kMaxMessage - 3;
+    if (message.at(keep).isLowSurrogate())
+        --keep; // never half a character
+    return message.left(keep) + QStringLiteral("...");
+}
+
 // A command must stay one line on the wire.
 bool breaksLine(const QString& command)
 {
@@ -107,7 +118,7 @@ void FTPUploadSocket::Finished()
 void FTPUploadSocket::Finished(const QString& message)
 {
     Finished();
-    emit Error(message);
+    emit Error(bounded(message));
 }
 
 void FTPUploadSocket::ChangeStage(const QString& stage, const QString& command, const QString& status)

@@ -23,6 +23,9 @@ public:
     // Replies are short lines; a longer one is junk or a flood, and the
     // client holds no more than this of one, nor reads more at a time.
     static constexpr qsizetype kMaxReplyLine = 4096;
+    // Error carries at most this many characters: enough for a reply line
+    // of any real server, short enough for a message box.
+    static constexpr qsizetype kMaxMessage = 300;
 
     // Settings of an upload, set by the owner before Start.
     QString Address;

@@ -275,6 +275,46 @@ private slots:
             QCOMPARE(server.commands.last().section(' ', 0, 0), verb); // nothing sent after the bad reply
     }
 
+    // What a server puts behind an error reply reaches the message only up to its bound.
+    void longErrorMessagesAreCut_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message"); // empty: not known in full, only its start
+        const QByteArray refusal = "530 Login incorrect.\r\n";
+        const QByteArray longLine = "530 " + QByteArray(3996, 'y') + "\r\n";
+        QTest::newRow("64 MiB without line ends") << refusal + QByteArray(64 << 20, 'j') << "";
+        QByteArray lines;
+        while (lines.size() < (64 << 20))
+            lines += "500 junk\r\n";
+        QTest::newRow("64 MiB of short lines") << refusal + lines << "";
+        QTest::newRow("refusal of 4,000 characters")
+            << longLine << "Error: " + QString(longLine).left(FTPUploadSocket::kMaxMessage - 3 - 7) + "...";
+        // A character outside the BMP would lie across the cut: it goes whole.
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("character across the cut")
+            << ("530 " + QString(285, 'y') + emoji.repeated(100) + "\r\n").toUtf8()
+            << "Error: 530 " + QString(285, 'y') + "...";
+    }
+    void longErrorMessagesAreCut()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        ScriptedFtpServer server;
+        server.replies.insert("PASS", QString());
+        server.floods.insert("PASS", reply);
+        FTPUploadSocket client;
+        EventLog log(&client);
+        setUp(client, server, {makeFile("f.bin", pattern(10))});
+        QVERIFY(runUpload(client, log));
+        QCOMPARE(log.done, 1);
+        QCOMPARE(log.errors.size(), 1);
+        const QString& got = log.errors.first();
+        QVERIFY2(got.size() <= FTPUploadSocket::kMaxMessage, qPrintable(QString::number(got.size())));
+        QVERIFY(got.startsWith("Error: 530 "));
+        if (!message.isEmpty())
+            QCOMPARE(got, message);
+    }
+
     void multiLineReplies_data()
     {
         QTest::addColumn<QString>("greeting");
