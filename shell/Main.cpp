@@ -4,6 +4,7 @@
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
 #include "shell/Pictures.h"
+#include "wizard/UnitList.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -232,7 +233,7 @@ void Main::_CreateControls0()
         const QPoint at = ListBox1->viewport()->mapFromGlobal(QCursor::pos());
         ListBox1_CellClick(ListBox1->indexOfTopLevelItem(item), column, at.x(), at.y());
     });
-    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    wizard::unitlist::onDoubleClick(ListBox1, [this] { ListBox1_DoubleClick(); });
     connect(ListBox1->header(), &QHeaderView::sectionClicked, this, &Main::headingClicked);
 
     // The command bar: bold 12, top 401, 22 high.

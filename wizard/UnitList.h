@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTreeWidget;
 
 // The unit list: one row per unit that answered a discovery, 14 text cells,
@@ -29,6 +31,9 @@ enum Column {
 
 // Headings, widths, alignment and selection of the unit list.
 void setUp(QTreeWidget* list);
+// Binds the list's double-click: any left double-click in its row area, on
+// a row or beside the rows, calls the handler once.
+void onDoubleClick(QTreeWidget* list, std::function<void()> handler);
 // Headings and widths of the disk list.
 void setUpDisks(QTreeWidget* list);
 

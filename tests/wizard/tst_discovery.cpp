@@ -11,6 +11,7 @@
 #include "wizard/UnitList.h"
 #include "wizard/Wizard.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -117,6 +118,8 @@ private slots:
     void handlesAnswersReceivedBeforeTheTimeout();
     void progressBarFillsAndStops();
     void nextNeedsAClickedRow();
+    void doubleClickInTheListIsNext_data();
+    void doubleClickInTheListIsNext();
     void sortsByAddressAsNumber_data();
     void sortsByAddressAsNumber();
     void sortsByArrivalPastNineHundred();
@@ -389,6 +392,52 @@ void Discovery::nextNeedsAClickedRow()
     w->NextBTN->click();
     QCOMPARE(w->current_phase, 1);
     QCOMPARE(PacketProcess::current_target.str_IP(), QStringLiteral("198.51.100.22"));
+}
+
+void Discovery::doubleClickInTheListIsNext_data()
+{
+    QTest::addColumn<int>("clicked"); // the row clicked first, -1 for none
+    QTest::addColumn<bool>("onRow");  // on row 1, else below the rows
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("on a row") << -1 << true << QStringLiteral("198.51.100.22");
+    QTest::newRow("on another row than the chosen one") << 0 << true << QStringLiteral("198.51.100.22");
+    QTest::newRow("below the rows, a row chosen") << 0 << false << QStringLiteral("198.51.100.21");
+    QTest::newRow("below the rows, none chosen") << -1 << false << QString();
+}
+
+void Discovery::doubleClickInTheListIsNext()
+{
+    QFETCH(int, clicked);
+    QFETCH(bool, onRow);
+    QFETCH(QString, chosen);
+    WizardFixture f;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21"))),
+                   answering(unitAt(2, QStringLiteral("198.51.100.22")))};
+    Main* w = f.openAndDiscover();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (clicked >= 0) {
+        WizardFixture::clickRow(w, clicked);
+        QTest::qWait(QApplication::doubleClickInterval() + 20); // a click, then a double-click
+    }
+    f.transport.sent.clear();
+
+    QWidget* rows = w->ListBox1->viewport();
+    const QRect r = w->ListBox1->visualItemRect(w->ListBox1->topLevelItem(1));
+    const QPoint at = onRow ? QPoint(15, r.center().y()) : QPoint(10, rows->height() - 5);
+    // A double-click as the user makes it: a click, then the second press,
+    // which QTest sends as the double-click event alone.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, at);
+
+    // Next once: on the login page with the row, no second Next there
+    // (which would ask for the password); with no row, nothing at all.
+    QCOMPARE(w->current_phase, chosen.isEmpty() ? 0 : 1);
+    QCOMPARE(PacketProcess::current_target.str_IP(), chosen);
+    QVERIFY(f.dialogs.isEmpty());
+    QVERIFY(f.transport.sent.isEmpty());
+    if (!chosen.isEmpty())
+        QCOMPARE(w->ListBox1->selectedItems().value(0)->text(2), chosen);
 }
 
 void Discovery::sortsByAddressAsNumber_data()
