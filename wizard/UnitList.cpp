@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 namespace wizard::unitlist {
@@ -107,6 +108,29 @@ private:
     bool m_forwarding = false;
 };
 
+// Units send their texts as they like: a line end or another control
+// character in a host name would break its cell over two lines and make the
+// row taller than the others. The list shows each such character, and each
+// line or paragraph separator, as a space; the cells keep the texts as
+// received, since the pages take their values from there.
+class OneLineCells : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        QString text = QStyledItemDelegate::displayText(value, locale);
+        for (QChar& c : text) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+                category == QChar::Separator_Paragraph)
+                c = QLatin1Char(' ');
+        }
+        return text;
+    }
+};
+
 // A thin rule under and beside every cell, the lists' cell borders.
 void drawCellBorders(QTreeWidget* list)
 {
@@ -132,6 +156,7 @@ void setUp(QTreeWidget* list)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     RowAreaMouse::of(list)->keepSelection = true;
+    list->setItemDelegate(new OneLineCells(list));
     drawCellBorders(list);
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);

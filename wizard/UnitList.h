@@ -29,7 +29,8 @@ enum Column {
     ColumnCount = 14
 };
 
-// Headings, widths, alignment and selection of the unit list.
+// Headings, widths, alignment and selection of the unit list; every cell
+// shows its text on one line, control characters as spaces.
 void setUp(QTreeWidget* list);
 // Binds the list's double-click: any left double-click in its row area, on
 // a row or beside the rows, calls the handler once.

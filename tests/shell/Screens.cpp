@@ -5,11 +5,13 @@
 #include "shell/FW_Window.h"
 #include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
+#include "wizard/UnitList.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 int main(int argc, char** argv)
@@ -27,9 +29,23 @@ int main(int argc, char** argv)
 
     Main* wizard = fixture.openWizard();
     wizard->show();
-    auto* row = new QTreeWidgetItem(wizard->ListBox1);
-    for (int c = 0; c < 14; ++c)
-        row->setText(c, QStringLiteral("cell %1").arg(c));
+    // The unit list as discovery leaves it, with a row whose host name holds
+    // a line end and one with control characters in its firmware version:
+    // every row one line high.
+    wizard::unitlist::setUp(wizard->ListBox1);
+    wizard->ListBox1->setEnabled(true);
+    const QStringList rows[] = {
+        {"1", "nas-one", "198.51.100.2", "02-0A-B3-00-4C-FE", "198.51.100.254", "255.255.255.0", "198.51.100.255",
+         "198.51.100.53,", "LAN1", "QN-4200", "2.1.7", "FixedIP", "-1070373886", "100"},
+        {"2", "nas\ntwo", "198.51.100.3", "02-0A-B3-00-4C-FF", "198.51.100.254", "255.255.255.0", "198.51.100.255", "",
+         "LAN2", "QN-4200", "2.1.7", "DHCP", "-1070373885", "101"},
+        {"3", "nas-three", "198.51.100.4", "02-0A-B3-00-4D-00", "198.51.100.254", "255.255.255.0", "198.51.100.255", "",
+         "LAN1", "QN-2100", QStringLiteral("2.0\t\r\n9%1").arg(QChar(0x2028)), "FixedIP", "-1070373884", "102"}};
+    for (const QStringList& cells : rows)
+        wizard::unitlist::append(wizard->ListBox1, cells);
+    wizard->ListBox1->horizontalScrollBar()->setValue(wizard->ListBox1->horizontalScrollBar()->maximum());
+    save(wizard->ListBox1, "unit-list-scrolled.png");
+    wizard->ListBox1->horizontalScrollBar()->setValue(0);
     for (int phase : {0, 1, 2, 5, 6}) {
         wizard->move_to_phase(phase);
         save(wizard, qPrintable(QStringLiteral("phase%1-before-login.png").arg(phase)));

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 using namespace wizard_test;
@@ -111,6 +112,8 @@ private slots:
     void opensWithoutInterfaces();
     void opensWithTheWindowSetUp();
     void listsEveryUnitOnceInArrivalOrder();
+    void showsControlCharactersAsSpaces_data();
+    void showsControlCharactersAsSpaces();
     void readsEveryPendingDatagram();
     void dropsWhatIsNotADiscoveryAnswer_data();
     void dropsWhatIsNotADiscoveryAnswer();
@@ -266,6 +269,51 @@ void Discovery::listsEveryUnitOnceInArrivalOrder()
     QVERIFY(!w->NextBTN->isEnabled());
     QVERIFY(!w->start_browser_1->isEnabled());
     QVERIFY(w->PgBar->isHidden());
+}
+
+void Discovery::showsControlCharactersAsSpaces_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("sent"); // as the unit sends it, UTF-8
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("LF") << 1 << QByteArray("nas\none") << QStringLiteral("nas one");
+    QTest::newRow("CR LF") << 1 << QByteArray("nas\r\none") << QStringLiteral("nas  one");
+    QTest::newRow("TAB, VT, FF") << 1 << QByteArray("a\tb\vc\fd") << QStringLiteral("a b c d");
+    QTest::newRow("NUL") << 1 << QByteArray("nas\0one", 7) << QStringLiteral("nas one");
+    QTest::newRow("DEL") << 1 << QByteArray("nas\x7Fone") << QStringLiteral("nas one");
+    QTest::newRow("NEL") << 1 << QByteArray("nas\xC2\x85one") << QStringLiteral("nas one");
+    QTest::newRow("line separator") << 1 << QByteArray("nas\xE2\x80\xA8one") << QStringLiteral("nas one");
+    QTest::newRow("paragraph separator") << 1 << QByteArray("nas\xE2\x80\xA9one") << QStringLiteral("nas one");
+    QTest::newRow("LF in the firmware version") << 10 << QByteArray("2.1\n7") << QStringLiteral("2.1 7");
+}
+
+void Discovery::showsControlCharactersAsSpaces()
+{
+    QFETCH(int, column);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, shown);
+    WizardFixture f;
+    UnitInfo odd = unitAt(2, QStringLiteral("198.51.100.22"));
+    if (column == 1)
+        odd.host = QString::fromUtf8(sent);
+    else
+        odd.firmware = sent;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21"))), answering(odd)};
+    Main* w = f.openAndDiscover();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTreeWidget* list = w->ListBox1;
+    QCOMPARE(list->topLevelItemCount(), 2);
+
+    // The cell keeps the text as received: the pages take it from there.
+    QCOMPARE(list->topLevelItem(1)->text(column), QString::fromUtf8(sent));
+    // One line, so the row is as tall as a plain one.
+    QCOMPARE(list->visualItemRect(list->topLevelItem(1)).height(),
+             list->visualItemRect(list->topLevelItem(0)).height());
+    const QModelIndex cell = list->model()->index(1, column);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(list->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(cell.data(), QLocale()), shown);
 }
 
 void Discovery::readsEveryPendingDatagram()
