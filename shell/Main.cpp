@@ -6,6 +6,7 @@
 #include "shell/Pictures.h"
 #include "wizard/UnitList.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGroupBox>
@@ -16,10 +17,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTreeWidget>
 
 using shell::Canvas;
@@ -101,6 +105,39 @@ QLineEdit* makeField(QWidget* parent, const char* name, QRect geometry)
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     field->setPalette(p);
+    return field;
+}
+
+// Masks with the small bullet U+2022 (6.5 pixels in the 11-pixel system
+// font) instead of the style's large dot U+25CF (9.6 pixels): with the large
+// dot the 80-pixel password fields scrolled an eight-character password and
+// cut off its first mask; with the bullet ten and more show whole.
+class PasswordMaskStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QLineEdit* makePasswordField(QWidget* parent, const char* name, QRect geometry)
+{
+    QLineEdit* field = makeField(parent, name, geometry);
+    field->setEchoMode(QLineEdit::Password);
+    // One style for every password field, over the application's own; the
+    // application owns it, so it outlives the fields of every window.
+    static QPointer<QStyle> masks;
+    if (!masks) {
+        masks = new PasswordMaskStyle(QStyleFactory::create(QApplication::style()->name()));
+        masks->setParent(qApp);
+    }
+    field->setStyle(masks);
     return field;
 }
 
@@ -297,8 +334,7 @@ void Main::_CreateControls1()
     ID_Field->setReadOnly(true);
     ID_Field->setAttribute(Qt::WA_MacShowFocusRect, false);
     ID_Field->setStyleSheet(QStringLiteral("QLineEdit:focus { outline: none; }"));
-    Pass_Field = makeField(PH2_Canvas, "Pass_Field", onPage(ph2, 1015, 578, 119, 22));
-    Pass_Field->setEchoMode(QLineEdit::Password);
+    Pass_Field = makePasswordField(PH2_Canvas, "Pass_Field", onPage(ph2, 1015, 578, 119, 22));
     Pass_Field->installEventFilter(this);
 
     // Network page.
@@ -360,11 +396,9 @@ void Main::_CreateControls1()
     const QPoint ph6(0, 726);
     PH6_Canvas = makePage(this, "PH6_Canvas", {0, 726, 250, 253});
     PH6_Canvas->setPaintHandler([this](QPainter& g) { PH6_Canvas_Paint(g); });
-    new_pass_field = makeField(PH6_Canvas, "new_pass_field", onPage(ph6, 135, 818, 80, 22));
-    new_pass_field->setEchoMode(QLineEdit::Password);
+    new_pass_field = makePasswordField(PH6_Canvas, "new_pass_field", onPage(ph6, 135, 818, 80, 22));
     new_pass_field->installEventFilter(this);
-    cfm_pass_field1 = makeField(PH6_Canvas, "cfm_pass_field1", onPage(ph6, 135, 855, 80, 22));
-    cfm_pass_field1->setEchoMode(QLineEdit::Password);
+    cfm_pass_field1 = makePasswordField(PH6_Canvas, "cfm_pass_field1", onPage(ph6, 135, 855, 80, 22));
     cfm_pass_field1->installEventFilter(this);
     StaticText8 = makeLabel(PH6_Canvas, "StaticText8", onPage(ph6, 18, 825, 100, 20), QStringLiteral("New Password:"),
                             Align::Left, bold);

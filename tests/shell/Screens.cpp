@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
     wizard->ListBox1->horizontalScrollBar()->setValue(wizard->ListBox1->horizontalScrollBar()->maximum());
     save(wizard->ListBox1, "unit-list-scrolled.png");
     wizard->ListBox1->horizontalScrollBar()->setValue(0);
+    // Passwords of ten and eight characters: every mask shows whole.
+    wizard->Pass_Field->setText(QStringLiteral("0123456789"));
+    wizard->new_pass_field->setText(QStringLiteral("0123456789"));
+    wizard->cfm_pass_field1->setText(QStringLiteral("01234567"));
     for (int phase : {0, 1, 2, 5, 6}) {
         wizard->move_to_phase(phase);
         save(wizard, qPrintable(QStringLiteral("phase%1-before-login.png").arg(phase)));

@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -32,6 +34,8 @@ private slots:
     void pagesInPlaceAfterTheirMove();
     void radioGroups();
     void fields();
+    void passwordFieldsShowTenMasksWhole_data();
+    void passwordFieldsShowTenMasksWhole();
     void fonts_data();
     void fonts();
     void hiddenAtDesign();
@@ -257,6 +261,65 @@ void TestLayout::fields()
     QTest::keyClick(m_main->DNS_Field, Qt::Key_Return);
     QTest::keyClicks(m_main->DNS_Field, QStringLiteral("1.1.1.1"));
     QCOMPARE(m_main->DNS_Field->document()->blockCount(), 2);
+}
+
+void TestLayout::passwordFieldsShowTenMasksWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::newRow("Pass_Field") << "Pass_Field" << 119;
+    QTest::newRow("new_pass_field") << "new_pass_field" << 80;
+    QTest::newRow("cfm_pass_field1") << "cfm_pass_field1" << 80;
+}
+
+void TestLayout::passwordFieldsShowTenMasksWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    auto* field = m_main->findChild<QLineEdit*>(name);
+    QCOMPARE(field->size(), QSize(width, 22));
+    QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(field->font().pixelSize(), 11);
+
+    // The line as QLineEdit lays it out: the style's contents rectangle less
+    // the text margins and the field's own 2 pixels on either side. Text
+    // and the 1-pixel cursor wider than that scroll, and the first mask is cut.
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.state |= QStyle::State_Sunken;
+    const QRect line = field->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                           .marginsRemoved(field->textMargins())
+                           .adjusted(2, 0, -2, 0);
+    const QChar mask(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, field));
+    const qreal ten = QFontMetricsF(field->font()).horizontalAdvance(QString(10, mask));
+    QVERIFY2(ten + 1 <= line.width(), qPrintable(QStringLiteral("ten of U+%1 take %2 px of %3")
+                                                     .arg(mask.unicode(), 4, 16, QLatin1Char('0'))
+                                                     .arg(ten)
+                                                     .arg(line.width())));
+
+    // As drawn: ten masks of one width, the first not cut by the field's edge.
+    field->setText(QStringLiteral("abcdefghij"));
+    const QImage shot = field->grab().toImage();
+    QList<int> marks; // widths of the runs of inked pixel columns
+    bool inked = false;
+    for (int x = line.left(); x <= line.right(); ++x) {
+        bool ink = false;
+        for (int y = line.top(); y <= line.bottom() && !ink; ++y)
+            ink = qGray(shot.pixel(x, y)) < 128;
+        if (ink && !inked)
+            marks << 0;
+        if (ink)
+            ++marks.last();
+        inked = ink;
+    }
+    QStringList widths;
+    for (int w : marks)
+        widths << QString::number(w);
+    QVERIFY2(marks.size() == 10, qPrintable(widths.join(QLatin1Char(' '))));
+    for (int w : marks)
+        QVERIFY2(qAbs(w - marks.last()) <= 1, qPrintable(widths.join(QLatin1Char(' '))));
 }
 
 void TestLayout::fonts_data()
