@@ -153,6 +153,10 @@ void m_process_info_resp(const QByteArray& block)
     if (!plain)
         return;
     const InfoReply reply = decode_info(*plain, LittleEndian);
+    // The request is answered: its time-out must not fire behind a box that
+    // the handling shows (a refused login, a host name the field refuses).
+    if (g_side)
+        g_side->stop_Timer1();
     auto& t = current_target;
     t.http_port = reply.http_port;
     t.https_port = reply.https_port;
@@ -185,8 +189,6 @@ void m_process_info_resp(const QByteArray& block)
         g_side->clear_Pass_Field();
         g_side->control_buttons(1, 1, 1);
     }
-    if (g_side)
-        g_side->stop_Timer1();
     t.req_ok = false;
 }
 
@@ -215,6 +217,10 @@ void m_process_upgrade_resp(const QByteArray& block)
     if (!plain)
         return;
     const UpgradeReply reply = decode_upgrade(*plain, LittleEndian);
+    // Answered, also when refused: no "Operation timeout!" may follow the
+    // refusal's box.
+    if (g_side)
+        g_side->stop_Timer1();
     if (g_side)
         g_side->append_LB1(auth_log_line(reply.authenticated, reply.result));
     if (reply.result != 1) {
@@ -224,8 +230,6 @@ void m_process_upgrade_resp(const QByteArray& block)
         return;
     }
     current_target.req_ok = true;
-    if (g_side)
-        g_side->stop_Timer1();
     if (upg_phase != 2)
         return;
     if (reply.status == 1) {

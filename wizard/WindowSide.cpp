@@ -155,14 +155,7 @@ public:
         main->new_pass_field->clear();
         main->cfm_pass_field1->clear();
     }
-    void message(const QString& text) override
-    {
-        // An answered login needs no time-out: stopped before the box, so
-        // that "Operation timeout!" cannot follow "Authentication failed".
-        if (PacketProcess::waitfor == PacketProcess::kInfoReply)
-            stop_Timer1();
-        platform::message(text);
-    }
+    void message(const QString& text) override { platform::message(text); }
     void move_to_phase(int phase) override
     {
         if (main)

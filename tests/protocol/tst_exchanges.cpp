@@ -94,10 +94,9 @@ void TestExchanges::loginAccepted()
     t.http_port = 1;
     t.use_https = true;
     m_process_info_resp(scrambledBody(byteAttr(0x0203, 1)));
-    QCOMPARE(side.calls,
-             (QStringList{"Old_PW(secret)", "Host_Field(NAS-1)", "DHCP_BTN(0)", "IP_Field(192.168.1.100)",
-                          "MASK_field(255.255.255.0)", "GW_Field(192.168.1.1)", "DNS_Field(8.8.8.8\r1.1.1.1)",
-                          "move_to_phase(2)", "control_buttons(0,1,1)", "stop_Timer1"}));
+    QCOMPARE(side.calls, (QStringList{"stop_Timer1", "Old_PW(secret)", "Host_Field(NAS-1)", "DHCP_BTN(0)",
+                                      "IP_Field(192.168.1.100)", "MASK_field(255.255.255.0)", "GW_Field(192.168.1.1)",
+                                      "DNS_Field(8.8.8.8\r1.1.1.1)", "move_to_phase(2)", "control_buttons(0,1,1)"}));
     QCOMPARE(t.str_ID(), QStringLiteral("admin"));
     QCOMPARE(t.str_PW(), QStringLiteral("secret"));
     QVERIFY(t.str_PW_change_to.isEmpty());
@@ -124,8 +123,8 @@ void TestExchanges::loginRefused()
     current_target.str_ID = QStringLiteral("earlier");
     current_target.req_ok = true;
     m_process_info_resp(scrambledBody(plain));
-    QCOMPARE(side.calls, (QStringList{"message(Authentication failed)", "clear_Pass_Field", "control_buttons(1,1,1)",
-                                      "stop_Timer1"}));
+    QCOMPARE(side.calls, (QStringList{"stop_Timer1", "message(Authentication failed)", "clear_Pass_Field",
+                                      "control_buttons(1,1,1)"}));
     QCOMPARE(current_target.str_ID(), QStringLiteral("earlier"));
     QVERIFY(!current_target.req_ok);
 }
@@ -179,13 +178,13 @@ void TestExchanges::loginDhcpRowAndMissingRow()
 {
     side.rows[0][11] = QStringLiteral("DHCP");
     m_process_info_resp(scrambledBody(byteAttr(0x0203, 1)));
-    QCOMPARE(side.calls.mid(1, 3), (QStringList{"Host_Field(NAS-1)", "DHCP_BTN(1)", "IP_Field(192.168.1.100)"}));
+    QCOMPARE(side.calls.mid(2, 3), (QStringList{"Host_Field(NAS-1)", "DHCP_BTN(1)", "IP_Field(192.168.1.100)"}));
 
     // A row the list no longer holds fills the page with empty texts.
     side.calls.clear();
     current_target.list_row = 7;
     m_process_info_resp(scrambledBody(byteAttr(0x0203, 1)));
-    QCOMPARE(side.calls.mid(1, 3), (QStringList{"Host_Field()", "DHCP_BTN(0)", "IP_Field()"}));
+    QCOMPARE(side.calls.mid(2, 3), (QStringList{"Host_Field()", "DHCP_BTN(0)", "IP_Field()"}));
 }
 
 void TestExchanges::loginClearsFlagsAfterFilling()
@@ -199,7 +198,7 @@ void TestExchanges::loginLongPassword()
 {
     current_PW = QString(40, u'p');
     m_process_info_resp(scrambledBody(byteAttr(0x0203, 1)));
-    QCOMPARE(side.calls.value(0), QStringLiteral("Old_PW(%1)").arg(QString(40, u'p')));
+    QCOMPARE(side.calls.value(1), QStringLiteral("Old_PW(%1)").arg(QString(40, u'p')));
     QCOMPARE(current_target.str_PW(), QString(32, u'p'));
     QCOMPARE(current_PW, QString(40, u'p'));
 }
@@ -258,32 +257,33 @@ void TestExchanges::install_data()
     const QString failed = "Install_chk(ff0000,Failed)";
     const QString refused = "message(Authentication failed)";
     QTest::newRow("complete") << r1 + auth + byteAttr(0x050B, 1)
-                              << QStringList{"LB1([Auth OK][1])", "stop_Timer1", done} << true;
+                              << QStringList{"stop_Timer1", "LB1([Auth OK][1])", done} << true;
     QTest::newRow("starting") << r1 + auth + byteAttr(0x050B, 0)
-                              << QStringList{"LB1([Auth OK][1])", "stop_Timer1", starting} << true;
+                              << QStringList{"stop_Timer1", "LB1([Auth OK][1])", starting} << true;
     QTest::newRow("no status is starting")
-        << r1 + auth << QStringList{"LB1([Auth OK][1])", "stop_Timer1", starting} << true;
+        << r1 + auth << QStringList{"stop_Timer1", "LB1([Auth OK][1])", starting} << true;
     QTest::newRow("status 2 failed") << r1 + auth + byteAttr(0x050B, 2)
-                                     << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed} << false;
+                                     << QStringList{"stop_Timer1", "LB1([Auth OK][1])", failed} << false;
     QTest::newRow("status FF failed") << r1 + byteAttr(0x050B, 0xFF) + auth
-                                      << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed} << false;
+                                      << QStringList{"stop_Timer1", "LB1([Auth OK][1])", failed} << false;
     QTest::newRow("authentication only picks the log line")
-        << r1 + byteAttr(0x050B, 1) << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done} << true;
-    QTest::newRow("refused") << auth + byteAttr(0x0100, 0) << QStringList{"LB1([Auth OK][0])", refused} << false;
-    QTest::newRow("no attributes") << QByteArray::fromHex("0001") << QStringList{"LB1([Auth Fail][0])", refused}
-                                   << false;
+        << r1 + byteAttr(0x050B, 1) << QStringList{"stop_Timer1", "LB1([Auth Fail][1])", done} << true;
+    QTest::newRow("refused") << auth + byteAttr(0x0100, 0) << QStringList{"stop_Timer1", "LB1([Auth OK][0])", refused}
+                             << false;
+    QTest::newRow("no attributes") << QByteArray::fromHex("0001")
+                                   << QStringList{"stop_Timer1", "LB1([Auth Fail][0])", refused} << false;
     QTest::newRow("status 0 then 1") << r1 + byteAttr(0x050B, 0) + byteAttr(0x050B, 1)
-                                     << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done} << true;
-    QTest::newRow("result 1 then 0") << r1 + byteAttr(0x0100, 0) << QStringList{"LB1([Auth Fail][0])", refused}
-                                     << false;
+                                     << QStringList{"stop_Timer1", "LB1([Auth Fail][1])", done} << true;
+    QTest::newRow("result 1 then 0") << r1 + byteAttr(0x0100, 0)
+                                     << QStringList{"stop_Timer1", "LB1([Auth Fail][0])", refused} << false;
     QTest::newRow("status of several bytes: the first")
-        << r1 + attr(0x050B, QByteArray::fromHex("0100")) << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", done}
+        << r1 + attr(0x050B, QByteArray::fromHex("0100")) << QStringList{"stop_Timer1", "LB1([Auth Fail][1])", done}
         << true;
     // An empty status reads the byte after its head: here 03, the next attribute's first byte.
     QTest::newRow("empty status, next attribute follows")
-        << r1 + attr(0x050B, "") + auth << QStringList{"LB1([Auth OK][1])", "stop_Timer1", failed} << false;
+        << r1 + attr(0x050B, "") + auth << QStringList{"stop_Timer1", "LB1([Auth OK][1])", failed} << false;
     QTest::newRow("empty status at the end reads zero")
-        << r1 + attr(0x050B, "") << QStringList{"LB1([Auth Fail][1])", "stop_Timer1", starting} << true;
+        << r1 + attr(0x050B, "") << QStringList{"stop_Timer1", "LB1([Auth Fail][1])", starting} << true;
 }
 
 void TestExchanges::install()
@@ -304,7 +304,7 @@ void TestExchanges::installStatusOnlyForTheInstallPhase()
     upg_phase = 1;
     current_target.req_ok = false;
     m_process_upgrade_resp(scrambledBody(byteAttr(0x0100, 1) + byteAttr(0x050B, 2)));
-    QCOMPARE(side.calls, (QStringList{"LB1([Auth Fail][1])", "stop_Timer1"}));
+    QCOMPARE(side.calls, (QStringList{"stop_Timer1", "LB1([Auth Fail][1])"}));
     QVERIFY(current_target.req_ok);
 }
 

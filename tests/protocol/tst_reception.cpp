@@ -137,7 +137,10 @@ void TestReception::dispatch()
     QFETCH(QByteArray, datagram);
     QFETCH(QString, firstCall);
     ProcessPKT(datagram);
-    QCOMPARE(side.calls.value(0), firstCall);
+    // A handled answer first stops its time-out; what follows tells the handler.
+    QStringList calls = side.calls;
+    calls.removeAll(QStringLiteral("stop_Timer1"));
+    QCOMPARE(calls.value(0), firstCall);
 }
 
 void TestReception::requesterAddress_data()
