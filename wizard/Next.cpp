@@ -27,6 +27,12 @@ constexpr int kDnsBytes = 64; // the unit record's DNS field
 bool takeNetworkPage(Main& w)
 {
     auto& target = PacketProcess::current_target;
+    // The field empties itself when it refuses a unit's host name; sent
+    // empty, the section would wipe the unit's name.
+    if (w.Host_Field->text().isEmpty()) {
+        platform::message(QStringLiteral("Please input the host name"));
+        return false;
+    }
     if (w.DHCP_BTN[0]->isChecked()) {
         const QString ip = wizard::canonicalAddress(w.IP_Field->text());
         if (ip.isEmpty()) {

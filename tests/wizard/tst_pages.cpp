@@ -4,6 +4,7 @@
 #include "WizardFixture.h"
 
 #include "platform/Thread.h"
+#include "platform/TimeScale.h"
 #include "protocol/PacketProcess.h"
 #include "shell/FW_Window.h"
 #include "shell/Quenda1.h"
@@ -29,6 +30,7 @@ private slots:
     void dhcpStoresNoAddresses();
     void hostNameCharacters_data();
     void hostNameCharacters();
+    void refusedHostNameIsNeverSentEmpty();
     void editsMarkTheNetworkChanged();
     void endChecksTheNewPassword_data();
     void endChecksTheNewPassword();
@@ -39,9 +41,8 @@ private slots:
 
 private:
     // The wizard on the network page of a unit with a fixed address.
-    Main* toNetworkPage(WizardFixture& f)
+    Main* toNetworkPage(WizardFixture& f, const FakeUnit& u = {})
     {
-        FakeUnit u;
         f.lan.units = {u};
         Main* w = f.openAndDiscover();
         w->show();
@@ -104,6 +105,7 @@ void Pages::checkIp()
     // What Next stores is the canonical form.
     w->move_to_phase(2);
     w->DHCP_BTN[0]->setChecked(true);
+    w->Host_Field->setText(QStringLiteral("NAS-1"));
     w->IP_Field->setText(text);
     w->MASK_field->setText(QStringLiteral("255.255.255.0"));
     w->GW_Field->setText(QStringLiteral("10.0.0.1"));
@@ -259,6 +261,39 @@ void Pages::hostNameCharacters()
     if (refused)
         QCOMPARE(f.dialogs[0], QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed."));
     QVERIFY(PacketProcess::current_target.chg_net);
+}
+
+void Pages::refusedHostNameIsNeverSentEmpty()
+{
+    // A unit's host name that the field refuses empties it at login. The box
+    // comes while the login is answered: its time-out must not fire behind it.
+    WizardFixture f;
+    f.onDialog = [](const platform::DialogRequest&) { QTest::qWait(platform::scaledMs(3000) + 50); };
+    FakeUnit u;
+    u.info.host = QStringLiteral("nas_one");
+    Main* w = toNetworkPage(f, u);
+    QCOMPARE(f.dialogs, QStringList{QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed.")});
+    QVERIFY(w->Host_Field->text().isEmpty());
+    QCOMPARE(w->current_phase, 2);
+
+    // Another field changed: Next asks for a host name and stores nothing.
+    f.onDialog = nullptr;
+    auto& target = PacketProcess::current_target;
+    target.set_set_IP(QStringLiteral("untouched"));
+    target.set_set_hostname(QStringLiteral("untouched"));
+    w->GW_Field->setText(QStringLiteral("198.51.100.253"));
+    w->NextBTN->click();
+    QCOMPARE(f.dialogs.size(), 2);
+    QCOMPARE(f.dialogs.last(), QStringLiteral("Please input the host name"));
+    QCOMPARE(w->current_phase, 2);
+    QCOMPARE(target.set_IP(), QStringLiteral("untouched"));
+    QCOMPARE(target.set_hostname(), QStringLiteral("untouched"));
+
+    w->Host_Field->setText(QStringLiteral("nas-one"));
+    w->NextBTN->click();
+    QCOMPARE(w->current_phase, 5);
+    QCOMPARE(target.set_hostname(), QStringLiteral("nas-one"));
+    QCOMPARE(f.dialogs.size(), 2);
 }
 
 void Pages::editsMarkTheNetworkChanged()
