@@ -90,9 +90,9 @@ using runs::StepMark;
 
 namespace {
 
-// The unit answers a network section within moments; a reply that never
-// comes (lost, or dropped for bad check bytes) must not hold the run for good.
-constexpr int kNetworkReplyBoundMs = 60000;
+// The unit answers a section within moments; a reply that never comes
+// (lost, or dropped for bad check bytes) must not hold the run for good.
+constexpr int kSectionReplyBoundMs = 60000;
 constexpr int kPasswordPauseMs = 3000;
 // After the unit's "Starting..." nothing else limits the install wait.
 constexpr int kInstallBoundTicks = 900;
@@ -109,6 +109,7 @@ bool waitForConfigurationReply(int boundMs)
     bool expired = false;
     QTimer bound;
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
     QObject::connect(&bound, &QTimer::timeout, [&] {
         if (replied.isRaised())
             return; // the reply came first; the worker has yet to see it
@@ -122,24 +123,23 @@ bool waitForConfigurationReply(int boundMs)
 
 enum class Section { Network, Password };
 
-// Sends one section and waits for its outcome: for the network section until
-// the reply wakes the worker, for the password section a fixed pause.
+// Sends one section and waits for the unit's reply to it, which decides the
+// step; the password section first pauses 3 s whatever comes meanwhile.
 StepMark sendSection(Main& main, OutgoingDatagram& datagram, Section section)
 {
     auto& target = PacketProcess::current_target;
     datagram.data =
         PacketProcess::conf_request(section == Section::Network ? QStringLiteral("IP") : QStringLiteral("SECURITY"));
     PacketProcess::waitfor = PacketProcess::kConfReply;
-    if (section == Section::Network) {
-        // A wake-up left from an earlier reply must not end this wait.
-        runs::configurationReplied().clear();
-        main.udps_Write(datagram);
-        if (!waitForConfigurationReply(kNetworkReplyBoundMs))
-            target.req_ok = false; // no answer is no success
-    } else {
-        main.udps_Write(datagram);
+    // A wake-up left from an earlier reply must not end this wait.
+    runs::configurationReplied().clear();
+    main.udps_Write(datagram);
+    if (section == Section::Password)
         platform::sleep(kPasswordPauseMs);
-    }
+    // The builder left req_ok true: without an answer the section would read
+    // as done, and the firmware run would go on with a password never set.
+    if (!waitForConfigurationReply(kSectionReplyBoundMs))
+        target.req_ok = false;
     return target.req_ok ? StepMark::OK : StepMark::Failed;
 }
 
@@ -152,6 +152,8 @@ template <class Window> void beginRun(Window* window)
 
 template <class Window> void endRun(Window* window)
 {
+    // A late reply must not change what the Complete page shows.
+    PacketProcess::waitfor = PacketProcess::kNothingAwaited;
     if (!window)
         return;
     window->Set_PGW->update();

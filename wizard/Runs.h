@@ -29,7 +29,7 @@ void showStepProgress(QLabel* mark, const QString& text);
 
 // The one-shot wake-up of the worker waiting for a configuration reply. The
 // configuration reply raises it; a raise before the wait is kept; the worker
-// clears it just before it sends its network section.
+// clears it just before it sends a section.
 platform::WakeSignal& configurationReplied();
 
 } // namespace runs

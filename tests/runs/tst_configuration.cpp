@@ -20,7 +20,7 @@ const QHostAddress kSecond(QStringLiteral("198.51.100.7"));
 // Scaled waits stay long enough for a loaded machine's event loop.
 constexpr double kScale = 0.05;
 
-enum class Answer { Accept, RefuseLogin, RefuseResult, Silent, BadCheck, LateRefusal };
+enum class Answer { Accept, RefuseLogin, RefuseResult, Silent, BadCheck, LateRefusal, LateAccept };
 
 std::optional<ConfAnswer> answerFor(Answer a)
 {
@@ -37,6 +37,8 @@ std::optional<ConfAnswer> answerFor(Answer a)
         return ConfAnswer{true, 1, {}, 0, true};
     case Answer::LateRefusal: // real milliseconds, well after the scaled pause
         return ConfAnswer{false, 0, {}, 600, false};
+    case Answer::LateAccept:
+        return ConfAnswer{true, 1, {}, 600, false};
     }
     return std::nullopt;
 }
@@ -83,11 +85,15 @@ private slots:
                                               << "OK";
         QTest::newRow("password refused") << true << true << Answer::Accept << Answer::RefuseLogin << "OK"
                                           << "Failed";
-        // No answer within the pause: the password section reads as done.
+        // The unit's answer decides the password step, also after the pause;
+        // none within the bound is no success.
         QTest::newRow("password silent") << false << true << Answer::Accept << Answer::Silent << "Skipped"
-                                         << "OK";
+                                         << "Failed";
         QTest::newRow("password refused after the pause")
             << false << true << Answer::Accept << Answer::LateRefusal << "Skipped"
+            << "Failed";
+        QTest::newRow("password accepted after the pause")
+            << false << true << Answer::Accept << Answer::LateAccept << "Skipped"
             << "OK";
         // A network reply that never comes is no success: the bounded wait ends "Failed".
         QTest::newRow("network silent") << true << true << Answer::Silent << Answer::Accept << "Failed"
@@ -127,16 +133,11 @@ private slots:
         };
         verifyMark(window->Net_check, netMark, colorOf(netMark));
         verifyMark(window->PW_check, pwMark, colorOf(pwMark));
-        if (pw == Answer::LateRefusal) { // handled, but the mark stays
-            QTest::qWait(800);
-            verifyMark(window->PW_check, pwMark, colorOf(pwMark));
-        }
         QCOMPARE(fx.sectionsSent(1), chgNet ? 1 : 0);
         QCOMPARE(fx.sectionsSent(4), chgPw ? 1 : 0);
         if (!chgNet && !chgPw)
             QVERIFY(fx.net.sent.isEmpty());
-        else
-            QCOMPARE(PacketProcess::waitfor, quint16(0x402));
+        QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited); // the run is over
         if (chgPw) // the pause is a full pause, not cut short by the reply
             QVERIFY(fx.clock.elapsed() >= platform::scaledMs(3000));
 
@@ -168,6 +169,29 @@ private slots:
         verifyMark(window->Net_check, "OK", kDarkGreen);
         // Woken by the reply, long before the wait's bound.
         QVERIFY(fx.clock.elapsed() < platform::scaledMs(60000));
+    }
+
+    // Once the run is over a late configuration reply is dropped: it neither
+    // turns "Start Browser" off nor changes the address the Complete page opens.
+    void lateRepliesAfterTheRun()
+    {
+        Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        fx.unit->network = ConfAnswer{true, 1, QStringLiteral("198.51.100.40"), 0, false};
+        PacketProcess::current_target.chg_net = true;
+        fx.startRun<Set_Window>(main->Exec_Thread);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
+        QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
+        QVERIFY(main->Browser_BTN->isEnabled());
+
+        const QByteArray key = PacketProcess::current_target.byte_key();
+        for (const QList<Attr>& late : {QList<Attr>{{0x0203, QByteArray(1, 0)}, {0x0100, QByteArray(1, 0)}},
+                                        QList<Attr>{{0x0203, QByteArray(1, 1)},
+                                                    {0x0100, QByteArray(1, 1)},
+                                                    {0x0201, unitwire::ipBytes(QStringLiteral("198.51.100.99"))}}})
+            fx.net.deliver(makeReply(2, 4, kLocal, key, late), 11001);
+        QTest::qWait(50);
+        QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
+        QVERIFY(main->Browser_BTN->isEnabled());
     }
 
     // A wake-up raised while no network section waited (a late reply of an

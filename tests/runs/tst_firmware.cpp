@@ -309,6 +309,9 @@ private slots:
         fx.unit->install = answers;
         // The install's ticks need no network round trip: count them faster.
         fx.unit->onInstall = [] { platform::testing::setTimeScale(0.005); };
+        // The user takes longer over a box than the install's time-out lasts.
+        fx.onDialog = [](const platform::DialogRequest&) { QTest::qWait(int(60000 * kScale) + 100); };
+        main->control_buttons(0, 0, 0); // as "End" leaves the command bar
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         LabelWatch install(window->Install_chk);
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 30000);
@@ -321,11 +324,40 @@ private slots:
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(install.texts.first(), "1 second");
         QVERIFY(window->Progress_OK->isEnabled());
+        // Until "OK", the command bar stays as the run set it, time-out or not.
+        QVERIFY(!main->ReloadBTN->isEnabled());
+        QVERIFY(!main->NextBTN->isEnabled());
+        QVERIFY(!main->EndBTN->isEnabled());
         if (message == "Authentication failed") {
             // The step is over: its time-out, still armed, reports nothing more.
             QTest::qWait(int(60000 * kScale) + 100); // armed at the first scale
             QCOMPARE(fx.dialogs, QStringList{message});
         }
+    }
+
+    // A password section the unit never answers is no success: the step reads
+    // "Failed" after the bounded wait, and the install still sends the
+    // password of the login, the one the unit has.
+    void unansweredPasswordKeepsTheLoginPassword()
+    {
+        WebPage web(200);
+        FtpServer ftp;
+        Main* main = fx.open({kLocal}, kUnit);
+        PacketProcess::current_target.http_port = web.port();
+        fx.setPasswordChange(true);
+        fx.unit->password = std::nullopt;
+        fx.unit->install = {InstallAnswer{1, 1, 20}};
+        auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 20000);
+        QCOMPARE(markOf(window->PW_check).text, "Failed");
+        QCOMPARE(shell::textColor(window->PW_check), kRed);
+        QVERIFY(fx.clock.elapsed() >= platform::scaledMs(3000 + 60000));
+        QCOMPARE(PacketProcess::current_PW, kOldPassword);
+        QCOMPARE(fx.unit->installCount(), 1);
+        for (const Request& r : fx.unit->requests)
+            if (r.isInstall())
+                QCOMPARE(requestPassword(r), kOldPassword);
+        QCOMPARE(markOf(window->Install_chk).text, "OK");
     }
 
     // The address the check and the upload go to.
