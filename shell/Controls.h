@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPainter;
+class QTreeWidget;
 
 namespace shell {
 
@@ -63,5 +64,12 @@ private:
     QTimer m_turn;
     int m_step = 0;
 };
+
+// A list's double-click: any left double-click in its row area, on a row or
+// beside the rows, calls the handler once.
+void onListDoubleClick(QTreeWidget* list, std::function<void()> handler);
+// Once a row is chosen, a click beside the rows, or a control-click on the
+// chosen row, leaves it chosen.
+void keepListSelection(QTreeWidget* list);
 
 } // namespace shell

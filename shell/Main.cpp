@@ -4,7 +4,6 @@
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
 #include "shell/Pictures.h"
-#include "wizard/UnitList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -270,7 +269,7 @@ void Main::_CreateControls0()
         const QPoint at = ListBox1->viewport()->mapFromGlobal(QCursor::pos());
         ListBox1_CellClick(ListBox1->indexOfTopLevelItem(item), column, at.x(), at.y());
     });
-    wizard::unitlist::onDoubleClick(ListBox1, [this] { ListBox1_DoubleClick(); });
+    shell::onListDoubleClick(ListBox1, [this] { ListBox1_DoubleClick(); });
     connect(ListBox1->header(), &QHeaderView::sectionClicked, this, &Main::headingClicked);
 
     // The command bar: bold 12, top 401, 22 high.

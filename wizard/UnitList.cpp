@@ -1,8 +1,8 @@
 #include "wizard/UnitList.h"
 
-#include <QCoreApplication>
+#include "shell/Controls.h"
+
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -44,68 +44,6 @@ public:
             return text(column).toLongLong() < other.text(column).toLongLong();
         return QTreeWidgetItem::operator<(other);
     }
-};
-
-// Mouse handling in the list's row area (one object per list, shared by
-// onDoubleClick and setUp). Every left double-click there is the list's
-// double-click, on a row or beside the rows. Once a row is chosen, a click
-// beside the rows, or a control-click on the chosen row, leaves it chosen:
-// the unit list always keeps its selection.
-class RowAreaMouse : public QObject
-{
-public:
-    static RowAreaMouse* of(QTreeWidget* list)
-    {
-        const QString name = QStringLiteral("RowAreaMouse");
-        if (auto* found = dynamic_cast<RowAreaMouse*>(list->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)))
-            return found;
-        auto* made = new RowAreaMouse(list);
-        made->setObjectName(name);
-        return made;
-    }
-
-    bool keepSelection = false;
-    std::function<void()> onDoubleClick;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (m_forwarding || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-                             type != QEvent::MouseButtonRelease))
-            return QObject::eventFilter(watched, event);
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool keep = keepSelection && keepsSelection(*mouse);
-        if (type != QEvent::MouseButtonDblClick || mouse->button() != Qt::LeftButton || !onDoubleClick)
-            return keep;
-        // The list takes the double-click first (as a press when it lands on
-        // another row than the first click), so the handler sees the row the
-        // user ends on. Only this reports it: the list's own itemDoubleClicked
-        // stays unbound, or a double-click on a row would run the handler twice.
-        if (!keep) {
-            m_forwarding = true;
-            QCoreApplication::sendEvent(watched, event);
-            m_forwarding = false;
-        }
-        onDoubleClick();
-        return true;
-    }
-
-private:
-    explicit RowAreaMouse(QTreeWidget* list) : QObject(list), m_list(list)
-    {
-        list->viewport()->installEventFilter(this);
-    }
-
-    bool keepsSelection(const QMouseEvent& mouse) const
-    {
-        if (m_list->selectedItems().isEmpty())
-            return false;
-        QTreeWidgetItem* item = m_list->itemAt(mouse.position().toPoint());
-        return !item || (item->isSelected() && mouse.modifiers().testFlag(Qt::ControlModifier));
-    }
-
-    QTreeWidget* m_list;
-    bool m_forwarding = false;
 };
 
 // Units send their texts as they like: a line end or another control
@@ -155,7 +93,7 @@ void setUp(QTreeWidget* list)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RowAreaMouse::of(list)->keepSelection = true;
+    shell::keepListSelection(list);
     list->setItemDelegate(new OneLineCells(list));
     drawCellBorders(list);
     QHeaderView* header = list->header();
@@ -169,11 +107,6 @@ void setUp(QTreeWidget* list)
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
     }
-}
-
-void onDoubleClick(QTreeWidget* list, std::function<void()> handler)
-{
-    RowAreaMouse::of(list)->onDoubleClick = std::move(handler);
 }
 
 void setUpDisks(QTreeWidget* list)

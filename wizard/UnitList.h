@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QTreeWidget;
 
 // The unit list: one row per unit that answered a discovery, 14 text cells,
@@ -32,9 +30,6 @@ enum Column {
 // Headings, widths, alignment and selection of the unit list; every cell
 // shows its text on one line, control characters as spaces.
 void setUp(QTreeWidget* list);
-// Binds the list's double-click: any left double-click in its row area, on
-// a row or beside the rows, calls the handler once.
-void onDoubleClick(QTreeWidget* list, std::function<void()> handler);
 // Headings and widths of the disk list.
 void setUpDisks(QTreeWidget* list);
 
