@@ -3,8 +3,12 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
+
+#include <optional>
 
 namespace platform {
 
@@ -13,7 +17,20 @@ namespace {
 class QtDatagramSocket : public DatagramSocket
 {
 public:
-    QtDatagramSocket() { connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramSocket::readyRead); }
+    QtDatagramSocket()
+    {
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+            m_readSinceReady = false;
+            QPointer<QtDatagramSocket> self(this);
+            emit readyRead();
+            // Qt tells of datagrams again only once one has been read since
+            // its last ready signal. A signal that finds the socket already
+            // emptied (by a read from the event loop) would leave it silent
+            // for good; a read attempt re-arms it.
+            if (self && !m_readSinceReady && !m_held)
+                rearm();
+        });
+    }
 
     bool bind(const QHostAddress& address, quint16 port) override
     {
@@ -25,9 +42,16 @@ public:
     {
         return m_socket.writeDatagram(data, to, port);
     }
-    bool hasPendingDatagrams() const override { return m_socket.hasPendingDatagrams(); }
+    bool hasPendingDatagrams() const override { return m_held || m_socket.hasPendingDatagrams(); }
     Datagram receive(qint64 maxBytes) override
     {
+        m_readSinceReady = true;
+        if (m_held) {
+            Datagram d = std::move(*m_held);
+            m_held.reset();
+            d.data.truncate(maxBytes);
+            return d;
+        }
         const QNetworkDatagram d = m_socket.receiveDatagram(maxBytes);
         return {d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
     }
@@ -39,7 +63,24 @@ public:
     void close() override { m_socket.close(); }
 
 private:
+    // A datagram that arrived just before the attempt is kept for the next
+    // receive, and told of like any other.
+    void rearm()
+    {
+        const QNetworkDatagram d = m_socket.receiveDatagram(kLargestDatagram);
+        if (d.senderAddress().isNull())
+            return; // nothing there: the attempt only re-armed the socket
+        m_held = Datagram{d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
+        QTimer::singleShot(0, this, [this] {
+            if (m_held)
+                emit readyRead();
+        });
+    }
+
+    static constexpr qint64 kLargestDatagram = 65536;
     QUdpSocket m_socket;
+    bool m_readSinceReady = false;
+    std::optional<Datagram> m_held;
 };
 
 class QtTransport : public Transport
@@ -73,6 +114,9 @@ Transport& transport()
     return g_override ? *g_override : real;
 }
 
-void testing::setTransport(Transport* t) { g_override = t; }
+void testing::setTransport(Transport* t)
+{
+    g_override = t;
+}
 
 } // namespace platform

@@ -3,9 +3,21 @@
 #include "platform/Testing.h"
 #include "platform/Transport.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TransportTest : public QObject
 {
@@ -43,6 +55,64 @@ private slots:
         QCOMPARE(listener->receive(10).data, QByteArray(10, 'x'));
         QTRY_VERIFY(listener->hasPendingDatagrams());
         QCOMPARE(listener->receive(65536).data, QByteArray("after"));
+    }
+
+    // A reader that takes a few datagrams a turn, from the ready signal and
+    // from the event loop, as the wizard's does: under a flood some ready
+    // signals find the socket already emptied. The socket must keep telling
+    // of what arrives afterwards.
+    void batchedReaderNeverGoesDeaf()
+    {
+        auto& net = platform::transport();
+        auto listener = net.createSocket();
+        QVERIFY(listener->bind(QHostAddress::AnyIPv4, 11002));
+        auto sender = net.createSocket();
+        const QHostAddress here(QStringLiteral("198.51.100.1"));
+        QVERIFY(sender->bind(here, 0));
+        int received = 0;
+        bool last = false;
+        bool scheduled = false;
+        std::function<void()> readBatch = [&] {
+            for (int n = 0; n < 16 && listener->hasPendingDatagrams(); ++n) {
+                last = listener->receive(65536).data == "last";
+                ++received;
+            }
+            if (listener->hasPendingDatagrams() && !scheduled) {
+                scheduled = true;
+                QTimer::singleShot(0, [&] {
+                    scheduled = false;
+                    readBatch();
+                });
+            }
+        };
+        connect(listener.get(), &platform::DatagramSocket::readyRead, this, [&] { readBatch(); });
+
+        // The flood comes from another thread, so datagrams arrive while the
+        // event loop is in the middle of a turn, as they do from the LAN.
+        std::atomic<bool> flooding = true;
+        std::thread flood([&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(11002);
+            to.sin_addr.s_addr = htonl(here.toIPv4Address());
+            const char bytes[100] = {};
+            for (int burst = 0; burst < 20000 && flooding; ++burst) {
+                for (int i = 0; i < 10; ++i)
+                    ::sendto(fd, bytes, sizeof bytes, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            ::close(fd);
+        });
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        flooding = false;
+        flood.join();
+        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), 5000);
+        QVERIFY(received > 0);
+        sender->send("last", here, 11002);
+        QTRY_VERIFY_WITH_TIMEOUT(last, 2000);
     }
 
     void fakeTransportRecordsAndDelivers()
