@@ -37,7 +37,9 @@ public:
     virtual void close() = 0;
 
 signals:
-    // Once for one or more pending datagrams: read until none is pending.
+    // Once for one or more pending datagrams. A reader may take them over
+    // several turns of the event loop; later arrivals are told of all the
+    // same.
     void readyRead();
 };
 
