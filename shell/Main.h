@@ -49,7 +49,7 @@ struct OutgoingDatagram
 // - ListBox1 (QTreeWidget, one top-level item per row): itemClicked ->
 //   ListBox1_CellClick(row, column, x, y); a left double-click anywhere in
 //   the row area, on a row or beside the rows -> ListBox1_DoubleClick, once
-//   (wizard::unitlist::onDoubleClick); a click on a heading -> ListBox1_SortColumn(column)
+//   (shell::onListDoubleClick); a click on a heading -> ListBox1_SortColumn(column)
 //   with the header's sort indicator already set to that column and its new
 //   direction (the reverse of the last direction when the same column is
 //   clicked again, else ascending); when the handler returns false the list
