@@ -26,17 +26,11 @@ QString errorText(int error)
 }
 } // namespace
 
-void testing::setMutexDirectory(const QString& dir)
-{
-    mutexDirectory() = dir;
-}
+void testing::setMutexDirectory(const QString& dir) { mutexDirectory() = dir; }
 
 NamedMutex::NamedMutex(const QString& name) : m_name(name) {}
 
-NamedMutex::~NamedMutex()
-{
-    leave();
-}
+NamedMutex::~NamedMutex() { leave(); }
 
 QString NamedMutex::path() const
 {

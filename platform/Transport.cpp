@@ -114,9 +114,6 @@ Transport& transport()
     return g_override ? *g_override : real;
 }
 
-void testing::setTransport(Transport* t)
-{
-    g_override = t;
-}
+void testing::setTransport(Transport* t) { g_override = t; }
 
 } // namespace platform
