@@ -201,16 +201,18 @@ void Login::floodWhileABoxIsOpenStaysBounded()
     WizardFixture f;
     Main* w = toLoginPage(f);
     wizard::ReplyBacklog held;
+    bool allRead = false;
     f.onDialog = [&](const platform::DialogRequest&) {
         const QByteArray junk(size, 'j');
         for (int i = 0; i < count; ++i)
             f.transport.deliver(junk, 11001);
-        QTest::qWaitFor([&] { return !w->UDPR->hasPendingDatagrams(); }, 30000);
+        allRead = QTest::qWaitFor([&] { return !w->UDPR->hasPendingDatagrams(); }, 30000);
         held = wizard::replyBacklog(*w);
     };
     w->Pass_Field->setText(QStringLiteral("wrong"));
     w->NextBTN->click();
     QTRY_COMPARE(f.dialogs, QStringList{QStringLiteral("Authentication failed")});
+    QVERIFY(allRead); // the socket was read while the box was open
     if (size < 1000)
         QCOMPARE(held.count, wizard::kBacklogCount);
     else
