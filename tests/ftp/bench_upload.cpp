@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QUENDA_SOURCE_DIR"))
         qputenv("QUENDA_SOURCE_DIR", QUENDA_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("QUENDA_VSFTPD"))
+        qputenv("QUENDA_VSFTPD", QUENDA_VSFTPD);
     const qint64 size = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 200) * 1000 * 1000;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
 
