@@ -29,13 +29,13 @@ constexpr qint64 kReadSliceNs = 2'000'000;
 // the backlog's bound, within this time.
 constexpr qint64 kTimeoutReadNs = 20'000'000;
 // How long the replies may be handled before the window gets its turn; a
-// burst of hundreds of answers is handled in slices. The slice counts the
-// socket read too.
+// burst of hundreds of answers is handled in slices.
 constexpr qint64 kSliceNs = 4'000'000;
 
 // The datagrams read from the listening socket and not yet handled, in the
-// order of arrival. Reading is quick, so the socket's buffer is emptied in a
-// few turns however long the handling takes.
+// order of arrival. Reading is quick and goes on while a handler's box is
+// open, so the socket's buffer is emptied in a few turns however long the
+// handling takes.
 class ReplyQueue : public QObject
 {
 public:
@@ -74,6 +74,22 @@ public:
                     m_main->UDPR_DataAvailable();
             });
         }
+    }
+
+    // Handling always starts from the event loop, never inside the socket's
+    // ready signal: a handler's box runs a nested event loop, in which the
+    // socket must go on being read.
+    void handleSoon(int delayMs = 0)
+    {
+        if (m_handleScheduled || (m_pending.empty() && !m_timeoutPending))
+            return;
+        m_handleScheduled = true;
+        QTimer::singleShot(delayMs, this, [this] {
+            m_handleScheduled = false;
+            QElapsedTimer clock;
+            clock.start();
+            handle(clock);
+        });
     }
 
     // The time-out acts once the replies read before it have been handled.
@@ -117,15 +133,7 @@ public:
         if (!self)
             return;
         m_handling = false;
-        if ((!m_pending.empty() || m_timeoutPending) && !m_handleScheduled) {
-            m_handleScheduled = true;
-            QTimer::singleShot(1, this, [this] {
-                m_handleScheduled = false;
-                QElapsedTimer clock;
-                clock.start();
-                handle(clock);
-            });
-        }
+        handleSoon(1);
     }
 
     wizard::ReplyBacklog backlog() const { return {qsizetype(m_pending.size()), m_bytes, m_peak.count, m_peak.bytes}; }
@@ -229,7 +237,7 @@ void Main::UDPR_DataAvailable()
     ReplyQueue* replies = ReplyQueue::of(this);
     if (UDPR)
         replies->read(*UDPR, clock, kReadBatch, kReadSliceNs);
-    replies->handle(clock);
+    replies->handleSoon();
 }
 
 void Main::Timer1_Action()
