@@ -1,11 +1,16 @@
 #include "platform/FakeTransport.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
 
 namespace platform {
 
+// Below the platform's rules it keeps Qt's for an unbuffered UDP socket: a
+// ready signal from the event loop for what is pending, none while that
+// signal is still being emitted, and none again until a read (which may find
+// nothing) re-arms it.
 class FakeDatagramSocket : public DatagramSocket
 {
 public:
@@ -40,46 +45,65 @@ public:
             m_net->peer(s);
         return data.size();
     }
-    bool hasPendingDatagrams() const override { return !m_queue.empty(); }
-    Datagram receive(qint64 maxBytes) override
-    {
-        if (m_queue.empty())
-            return {};
-        Datagram d = std::move(m_queue.front());
-        m_queue.pop_front();
-        d.data.truncate(maxBytes);
-        return d;
-    }
     void setReceiveBufferSize(int bytes) override { m_bufferSize = bytes; }
-    void close() override
-    {
-        m_bound = false;
-        m_queue.clear();
-    }
 
     void enqueue(const Datagram& d)
     {
         m_queue.push_back(d);
-        if (m_notifyPending)
-            return;
-        m_notifyPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_notifyPending = false;
-            if (!m_queue.empty())
-                emit readyRead();
-        });
+        notifySoon();
     }
     bool accepts(quint16 port, const QHostAddress& to) const
     {
         return m_bound && m_port == port && (m_address == QHostAddress::AnyIPv4 || m_address == to);
     }
 
+protected:
+    bool socketHasDatagram() const override { return !m_queue.empty(); }
+    Datagram socketReceive(qint64 maxBytes) override
+    {
+        m_signalled = false;
+        if (m_queue.empty())
+            return {};
+        Datagram d = std::move(m_queue.front());
+        m_queue.pop_front();
+        d.data.truncate(maxBytes);
+        notifySoon();
+        return d;
+    }
+    void socketClose() override
+    {
+        m_bound = false;
+        m_queue.clear();
+    }
+
 private:
+    void notifySoon()
+    {
+        if (m_notifyScheduled || m_signalled || m_queue.empty())
+            return;
+        m_notifyScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_notifyScheduled = false;
+            if (m_queue.empty() || m_signalled)
+                return;
+            m_signalled = true;
+            if (m_emitting)
+                return; // swallowed, as Qt swallows it: nothing more until a read
+            m_emitting = true;
+            QPointer<FakeDatagramSocket> self(this);
+            socketReady();
+            if (self)
+                m_emitting = false;
+        });
+    }
+
     FakeTransport* m_net;
     QHostAddress m_address;
     quint16 m_port = 0;
     bool m_bound = false;
-    bool m_notifyPending = false;
+    bool m_notifyScheduled = false;
+    bool m_signalled = false;
+    bool m_emitting = false;
     int m_bufferSize = 0;
     std::deque<Datagram> m_queue;
 };

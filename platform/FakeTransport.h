@@ -10,7 +10,9 @@ namespace platform {
 
 // An in-memory transport for tests: it records every datagram sent, hands it
 // to an optional peer (a fake unit), and delivers datagrams to the sockets
-// bound to their port, asynchronously as a real network would.
+// bound to their port, asynchronously as a real network would. Its sockets
+// signal as Qt's do, so a reader that the real socket would leave deaf is
+// left deaf here too.
 class FakeTransport : public Transport
 {
 public:

@@ -8,9 +8,81 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-#include <optional>
-
 namespace platform {
+
+namespace {
+constexpr qint64 kLargestDatagram = 65536;
+} // namespace
+
+void DatagramSocket::close()
+{
+    m_held.reset();
+    socketClose();
+}
+
+bool DatagramSocket::hasPendingDatagrams() const
+{
+    return m_held || socketHasDatagram();
+}
+
+Datagram DatagramSocket::receive(qint64 maxBytes)
+{
+    m_readSinceTold = true;
+    if (!m_held)
+        return socketReceive(maxBytes);
+    Datagram d = std::move(*m_held);
+    m_held.reset();
+    d.data.truncate(maxBytes);
+    return d;
+}
+
+void DatagramSocket::socketReady()
+{
+    // Our own signal is still running; its reader is told again once it returns.
+    if (m_telling)
+        return;
+    tell();
+}
+
+void DatagramSocket::tell()
+{
+    m_telling = true;
+    m_readSinceTold = false;
+    QPointer<DatagramSocket> self(this);
+    emit readyRead();
+    if (!self)
+        return;
+    m_telling = false;
+    if (m_readSinceTold) {
+        // Left by the reader, or arrived while its slot ran: the socket below
+        // tells of neither.
+        if (hasPendingDatagrams())
+            tellSoon();
+        return;
+    }
+    // Nothing was read, so the socket below stays silent until a read: an
+    // attempt re-arms it. A datagram that arrived just before it is kept for
+    // the next receive, and told of like any other.
+    if (m_held)
+        return;
+    Datagram d = socketReceive(kLargestDatagram);
+    if (d.sender.isNull())
+        return;
+    m_held = std::move(d);
+    tellSoon();
+}
+
+void DatagramSocket::tellSoon()
+{
+    if (m_tellScheduled)
+        return;
+    m_tellScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tellScheduled = false;
+        if (!m_telling && hasPendingDatagrams())
+            tell();
+    });
+}
 
 namespace {
 
@@ -19,17 +91,7 @@ class QtDatagramSocket : public DatagramSocket
 public:
     QtDatagramSocket()
     {
-        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            m_readSinceReady = false;
-            QPointer<QtDatagramSocket> self(this);
-            emit readyRead();
-            // Qt tells of datagrams again only once one has been read since
-            // its last ready signal. A signal that finds the socket already
-            // emptied (by a read from the event loop) would leave it silent
-            // for good; a read attempt re-arms it.
-            if (self && !m_readSinceReady && !m_held)
-                rearm();
-        });
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] { socketReady(); });
     }
 
     bool bind(const QHostAddress& address, quint16 port) override
@@ -42,45 +104,23 @@ public:
     {
         return m_socket.writeDatagram(data, to, port);
     }
-    bool hasPendingDatagrams() const override { return m_held || m_socket.hasPendingDatagrams(); }
-    Datagram receive(qint64 maxBytes) override
-    {
-        m_readSinceReady = true;
-        if (m_held) {
-            Datagram d = std::move(*m_held);
-            m_held.reset();
-            d.data.truncate(maxBytes);
-            return d;
-        }
-        const QNetworkDatagram d = m_socket.receiveDatagram(maxBytes);
-        return {d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
-    }
     void setReceiveBufferSize(int bytes) override
     {
         // Takes effect only on a bound socket; the kernel caps it (net.core.rmem_max).
         m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(bytes));
     }
-    void close() override { m_socket.close(); }
+
+protected:
+    bool socketHasDatagram() const override { return m_socket.hasPendingDatagrams(); }
+    Datagram socketReceive(qint64 maxBytes) override
+    {
+        const QNetworkDatagram d = m_socket.receiveDatagram(maxBytes);
+        return {d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
+    }
+    void socketClose() override { m_socket.close(); }
 
 private:
-    // A datagram that arrived just before the attempt is kept for the next
-    // receive, and told of like any other.
-    void rearm()
-    {
-        const QNetworkDatagram d = m_socket.receiveDatagram(kLargestDatagram);
-        if (d.senderAddress().isNull())
-            return; // nothing there: the attempt only re-armed the socket
-        m_held = Datagram{d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
-        QTimer::singleShot(0, this, [this] {
-            if (m_held)
-                emit readyRead();
-        });
-    }
-
-    static constexpr qint64 kLargestDatagram = 65536;
     QUdpSocket m_socket;
-    bool m_readSinceReady = false;
-    std::optional<Datagram> m_held;
 };
 
 class QtTransport : public Transport

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -19,6 +20,13 @@ struct Datagram
 // A UDP socket as the wizard uses it: bound to one interface address on a
 // free port for sending broadcasts, or to 0.0.0.0 on the reply port for
 // listening. Never shares its address with another socket.
+//
+// The socket below it keeps Qt's rules for an unbuffered UDP socket: it tells
+// of pending datagrams once, not while its own signal is still being
+// emitted, and not again until something reads. This class turns that into
+// a promise a reader can rely on: whatever a ready signal leaves unread is
+// told of again from the event loop, so the socket never falls silent while
+// datagrams wait.
 class DatagramSocket : public QObject
 {
     Q_OBJECT
@@ -29,18 +37,38 @@ public:
     virtual quint16 localPort() const = 0;
     virtual QHostAddress localAddress() const = 0;
     virtual qint64 send(const QByteArray& data, const QHostAddress& to, quint16 port) = 0;
-    virtual bool hasPendingDatagrams() const = 0;
+    virtual void setReceiveBufferSize(int bytes) = 0;
+    void close();
+
+    bool hasPendingDatagrams() const;
     // Takes the next datagram off the socket; of a longer one only the first
     // maxBytes come back, the rest is dropped unread.
-    virtual Datagram receive(qint64 maxBytes) = 0;
-    virtual void setReceiveBufferSize(int bytes) = 0;
-    virtual void close() = 0;
+    Datagram receive(qint64 maxBytes);
 
 signals:
-    // Once for one or more pending datagrams. A reader may take them over
-    // several turns of the event loop; later arrivals are told of all the
-    // same.
+    // Once for one or more pending datagrams, from the event loop, never
+    // while a slot of it is still running. A reader may take them over
+    // several turns: what one signal leaves unread is told of again.
     void readyRead();
+
+protected:
+    // The socket below.
+    virtual bool socketHasDatagram() const = 0;
+    // A null sender when nothing was there; a read attempt all the same.
+    virtual Datagram socketReceive(qint64 maxBytes) = 0;
+    virtual void socketClose() = 0;
+    // To be called from the ready signal of the socket below.
+    void socketReady();
+
+private:
+    void tell();
+    void tellSoon();
+
+    bool m_telling = false;
+    bool m_readSinceTold = false;
+    bool m_tellScheduled = false;
+    // Taken by the read attempt that re-arms the socket below.
+    std::optional<Datagram> m_held;
 };
 
 class Transport

@@ -39,7 +39,7 @@ constexpr qint64 kSliceNs = 4'000'000;
 class ReplyQueue : public QObject
 {
 public:
-    explicit ReplyQueue(Main* w) : QObject(w), m_main(w) { setObjectName(QStringLiteral("ReplyQueue")); }
+    explicit ReplyQueue(Main* w) : QObject(w) { setObjectName(QStringLiteral("ReplyQueue")); }
 
     static ReplyQueue* of(Main* w)
     {
@@ -47,8 +47,8 @@ public:
         return queue ? queue : new ReplyQueue(w);
     }
 
-    // Reads at most count datagrams, for at most ns since clock's start; what
-    // the socket still holds is read on a later turn.
+    // Reads at most count datagrams, for at most ns since clock's start; the
+    // socket tells again of what it still holds.
     void read(platform::DatagramSocket& socket, const QElapsedTimer& clock, qsizetype count, qint64 ns)
     {
         for (qsizetype n = 0; n < count && clock.nsecsElapsed() < ns && socket.hasPendingDatagrams(); ++n) {
@@ -65,14 +65,6 @@ public:
             m_pending.push_back(std::move(data));
             m_peak.count = qMax(m_peak.count, qsizetype(m_pending.size()));
             m_peak.bytes = qMax(m_peak.bytes, m_bytes);
-        }
-        if (socket.hasPendingDatagrams() && !m_readScheduled) {
-            m_readScheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                m_readScheduled = false;
-                if (m_main)
-                    m_main->UDPR_DataAvailable();
-            });
         }
     }
 
@@ -145,7 +137,6 @@ private:
         qint64 bytes = 0;
     };
 
-    QPointer<Main> m_main;
     std::deque<QByteArray> m_pending;
     qint64 m_bytes = 0;
     Peak m_peak;
@@ -154,7 +145,6 @@ private:
     std::function<void()> m_timeout;
     bool m_handling = false;
     bool m_handleScheduled = false;
-    bool m_readScheduled = false;
 };
 
 // The time-out of the awaited request, after the replies that came in time.

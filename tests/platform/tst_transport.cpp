@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +114,74 @@ private slots:
         QVERIFY(received > 0);
         sender->send("last", here, 11002);
         QTRY_VERIFY_WITH_TIMEOUT(last, 2000);
+    }
+
+    // What a reader may rely on, on the Qt socket and on the test double
+    // alike: whatever a ready signal leaves unread is told of again, also
+    // what arrived while its slot ran a nested event loop (as a modal box
+    // does), which the socket below does not signal.
+    void toldAgainOfWhatASignalLeft_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("Qt socket, a nested loop in the slot") << true << true;
+        QTest::newRow("fake socket, a nested loop in the slot") << false << true;
+        QTest::newRow("Qt socket, one datagram a signal") << true << false;
+        QTest::newRow("fake socket, one datagram a signal") << false << false;
+    }
+
+    void toldAgainOfWhatASignalLeft()
+    {
+        QFETCH(bool, real);
+        QFETCH(bool, nested);
+        platform::FakeTransport fake;
+        const QHostAddress here(QStringLiteral("198.51.100.1"));
+        fake.addresses = {here};
+        if (!real)
+            platform::testing::setTransport(&fake);
+        const auto restore = qScopeGuard([] { platform::testing::setTransport(nullptr); });
+        auto listener = platform::transport().createSocket();
+        QVERIFY(listener->bind(QHostAddress::AnyIPv4, 11003));
+        auto sender = platform::transport().createSocket();
+        QVERIFY(sender->bind(here, 0));
+        const auto send = [&](const QByteArray& data) {
+            if (real)
+                sender->send(data, here, 11003);
+            else
+                fake.deliver(data, 11003);
+        };
+
+        QStringList got;
+        int told = 0;
+        int toldInside = -1;
+        connect(listener.get(), &platform::DatagramSocket::readyRead, this, [&] {
+            ++told;
+            if (!nested) {
+                got << QString::fromLatin1(listener->receive(100).data);
+                return;
+            }
+            while (listener->hasPendingDatagrams())
+                got << QString::fromLatin1(listener->receive(100).data);
+            if (told > 1)
+                return;
+            send("during");
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+            toldInside = told;
+        });
+        if (nested) {
+            send("first");
+        } else {
+            for (const char* d : {"one", "two", "three"})
+                send(d);
+        }
+        const QStringList expected =
+            nested ? QStringList{"first", "during"} : QStringList{"one", "two", "three"};
+        QTRY_COMPARE_WITH_TIMEOUT(got, expected, 3000);
+        if (nested)
+            QCOMPARE(toldInside, 1); // never while the slot runs
+        QVERIFY(!listener->hasPendingDatagrams());
     }
 
     void fakeTransportRecordsAndDelivers()
