@@ -53,8 +53,8 @@ public:
     {
         for (qsizetype n = 0; n < count && clock.nsecsElapsed() < ns && socket.hasPendingDatagrams(); ++n) {
             QByteArray data = socket.receive(wizard::kMaxReplyBytes + 1).data;
-            // Nothing awaited, or arrived after the time-out: dropped at once.
-            if (PacketProcess::waitfor == PacketProcess::kNothingAwaited || m_timeoutPending)
+            // Nothing awaited: dropped at once.
+            if (PacketProcess::waitfor == PacketProcess::kNothingAwaited)
                 continue;
             if (data.size() > wizard::kMaxReplyBytes)
                 continue;
@@ -85,6 +85,8 @@ public:
     }
 
     // The time-out acts once the replies read before it have been handled.
+    // What arrives meanwhile waits behind it: once it has acted nothing is
+    // awaited and that is dropped; a time-out that stands down loses nothing.
     void expireAfterBacklog(std::function<void()> timeout)
     {
         m_timeout = std::move(timeout);

@@ -132,6 +132,7 @@ private slots:
     void closingEndsTheWindowQuietly();
     void floodsStayBounded_data();
     void floodsStayBounded();
+    void timeoutWaitsForTheBacklogInSlices_data();
     void timeoutWaitsForTheBacklogInSlices();
 };
 
@@ -720,10 +721,22 @@ void Discovery::floodsStayBounded()
     QVERIFY(f.dialogs.isEmpty());
 }
 
+void Discovery::timeoutWaitsForTheBacklogInSlices_data()
+{
+    // Whether the timer is armed again (as a new request arms it) while the
+    // time-out waits for the backlog.
+    QTest::addColumn<bool>("rearmed");
+    QTest::newRow("the time-out acts") << false;
+    QTest::newRow("re-armed meanwhile: the time-out stands down") << true;
+}
+
 void Discovery::timeoutWaitsForTheBacklogInSlices()
 {
     // Answers read before the window ends are listed, all of them, but the
-    // time-out that ends it never holds the window for long.
+    // time-out that ends it never holds the window for long. What arrives
+    // while it waits is dropped once it has acted, and kept when it stands
+    // down.
+    QFETCH(bool, rearmed);
     const QString me = QStringLiteral("198.51.100.1");
     WizardFixture f;
     Main* w = f.openAndDiscover();
@@ -735,11 +748,24 @@ void Discovery::timeoutWaitsForTheBacklogInSlices()
     w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
     QVERIFY(!w->ListBox1->isEnabled()); // not yet: the backlog first
-    QVERIFY(runUntil([w] { return w->ListBox1->isEnabled(); }));
+    if (rearmed) {
+        w->Timer1->setEnabled(true);
+        w->Timer1->setMode(platform::Timer::Single);
+        w->Timer1->reset();
+    }
+    f.transport.deliver(unitwire::discoveryReply(floodUnit(4000), me), 11001);
+    QVERIFY(runUntil([&] { return wizard::replyBacklog(*w).count == 0 && !w->UDPR->hasPendingDatagrams(); }));
+    QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
+    if (rearmed) {
+        QCOMPARE(w->ListBox1->topLevelItemCount(), 3001);
+        QVERIFY(!w->ListBox1->isEnabled());
+        QCOMPARE(PacketProcess::waitfor, PacketProcess::kDiscoverReply);
+        return;
+    }
+    QVERIFY(w->ListBox1->isEnabled());
     QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
     QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
-    QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
-    // What comes after the time-out is dropped.
+    // What comes after the time-out is dropped too.
     f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
     QTest::qWait(20);
     QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
