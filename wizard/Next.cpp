@@ -28,8 +28,9 @@ bool takeNetworkPage(Main& w)
 {
     auto& target = PacketProcess::current_target;
     // The field empties itself when it refuses a unit's host name; sent
-    // empty, the section would wipe the unit's name.
-    if (w.Host_Field->text().isEmpty()) {
+    // empty, the section would wipe the unit's name. Unchanged, the page
+    // sends no section at all.
+    if (target.chg_net && w.Host_Field->text().isEmpty()) {
         platform::message(QStringLiteral("Please input the host name"));
         return false;
     }

@@ -11,6 +11,7 @@
 #include "shell/Set_Window.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@ private slots:
     void dhcpStoresNoAddresses();
     void hostNameCharacters_data();
     void hostNameCharacters();
+    void refusedHostNameIsNeverSentEmpty_data();
     void refusedHostNameIsNeverSentEmpty();
     void editsMarkTheNetworkChanged();
     void endChecksTheNewPassword_data();
@@ -263,10 +265,19 @@ void Pages::hostNameCharacters()
     QVERIFY(PacketProcess::current_target.chg_net);
 }
 
+void Pages::refusedHostNameIsNeverSentEmpty_data()
+{
+    // Whether another field of the page is changed before Next.
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("another field changed: a host name is asked for") << true;
+    QTest::newRow("nothing changed: no network section, no question") << false;
+}
+
 void Pages::refusedHostNameIsNeverSentEmpty()
 {
     // A unit's host name that the field refuses empties it at login. The box
     // comes while the login is answered: its time-out must not fire behind it.
+    QFETCH(bool, changed);
     WizardFixture f;
     f.onDialog = [](const platform::DialogRequest&) { QTest::qWait(platform::scaledMs(3000) + 50); };
     FakeUnit u;
@@ -275,10 +286,27 @@ void Pages::refusedHostNameIsNeverSentEmpty()
     QCOMPARE(f.dialogs, QStringList{QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed.")});
     QVERIFY(w->Host_Field->text().isEmpty());
     QCOMPARE(w->current_phase, 2);
-
-    // Another field changed: Next asks for a host name and stores nothing.
     f.onDialog = nullptr;
     auto& target = PacketProcess::current_target;
+    QVERIFY(!target.chg_net);
+
+    if (!changed) {
+        // The password alone is changed: the run skips the network step.
+        w->NextBTN->click();
+        QCOMPARE(w->current_phase, 5);
+        QCOMPARE(f.dialogs.size(), 1);
+        QVERIFY(!target.chg_net);
+        w->new_pass_field->setText(QStringLiteral("n3w"));
+        w->cfm_pass_field1->setText(QStringLiteral("n3w"));
+        w->NextBTN->click();
+        auto* progress = platform::findShared<Set_Window>();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->Progress_OK->isEnabled());
+        QCOMPARE(progress->Net_check->text(), QStringLiteral("Skipped"));
+        return;
+    }
+
+    // Another field changed: Next asks for a host name and stores nothing.
     target.set_set_IP(QStringLiteral("untouched"));
     target.set_set_hostname(QStringLiteral("untouched"));
     w->GW_Field->setText(QStringLiteral("198.51.100.253"));
