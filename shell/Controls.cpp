@@ -1,6 +1,5 @@
 #include "shell/Controls.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -102,80 +101,36 @@ void BusyWheel::paintEvent(QPaintEvent*)
     }
 }
 
-namespace {
-
-// Mouse handling in a list's row area (one object per list, shared by
-// onListDoubleClick and keepListSelection). Every left double-click there is the list's
-// double-click, on a row or beside the rows. Once a row is chosen, a click
-// beside the rows, or a control-click on the chosen row, leaves it chosen:
-// such a list always keeps its selection.
-class RowAreaMouse : public QObject
+bool ListBox::keepsSelection(const QMouseEvent& event) const
 {
-public:
-    static RowAreaMouse* of(QTreeWidget* list)
-    {
-        const QString name = QStringLiteral("RowAreaMouse");
-        if (auto* found = dynamic_cast<RowAreaMouse*>(list->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)))
-            return found;
-        auto* made = new RowAreaMouse(list);
-        made->setObjectName(name);
-        return made;
-    }
-
-    bool keepSelection = false;
-    std::function<void()> onDoubleClick;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (m_forwarding || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-                             type != QEvent::MouseButtonRelease))
-            return QObject::eventFilter(watched, event);
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool keep = keepSelection && keepsSelection(*mouse);
-        if (type != QEvent::MouseButtonDblClick || mouse->button() != Qt::LeftButton || !onDoubleClick)
-            return keep;
-        // The list takes the double-click first (as a press when it lands on
-        // another row than the first click), so the handler sees the row the
-        // user ends on. Only this reports it: the list's own itemDoubleClicked
-        // stays unbound, or a double-click on a row would run the handler twice.
-        if (!keep) {
-            m_forwarding = true;
-            QCoreApplication::sendEvent(watched, event);
-            m_forwarding = false;
-        }
-        onDoubleClick();
-        return true;
-    }
-
-private:
-    explicit RowAreaMouse(QTreeWidget* list) : QObject(list), m_list(list)
-    {
-        list->viewport()->installEventFilter(this);
-    }
-
-    bool keepsSelection(const QMouseEvent& mouse) const
-    {
-        if (m_list->selectedItems().isEmpty())
-            return false;
-        QTreeWidgetItem* item = m_list->itemAt(mouse.position().toPoint());
-        return !item || (item->isSelected() && mouse.modifiers().testFlag(Qt::ControlModifier));
-    }
-
-    QTreeWidget* m_list;
-    bool m_forwarding = false;
-};
-
-} // namespace
-
-void onListDoubleClick(QTreeWidget* list, std::function<void()> handler)
-{
-    RowAreaMouse::of(list)->onDoubleClick = std::move(handler);
+    if (!m_selectionRequired || selectedItems().isEmpty())
+        return false;
+    QTreeWidgetItem* item = itemAt(event.position().toPoint());
+    return !item || (item->isSelected() && event.modifiers().testFlag(Qt::ControlModifier));
 }
 
-void keepListSelection(QTreeWidget* list)
+void ListBox::mousePressEvent(QMouseEvent* event)
 {
-    RowAreaMouse::of(list)->keepSelection = true;
+    if (!keepsSelection(*event))
+        QTreeWidget::mousePressEvent(event);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!keepsSelection(*event))
+        QTreeWidget::mouseReleaseEvent(event);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The list takes the double-click first (as a press when it lands on
+    // another row than the first click), so the handler sees the row the
+    // user ends on. Only this reports it: itemDoubleClicked stays unbound, or
+    // a double-click on a row would be reported twice.
+    if (!keepsSelection(*event))
+        QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit rowAreaDoubleClicked();
 }
 
 } // namespace shell

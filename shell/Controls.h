@@ -4,13 +4,14 @@
 #include <QFont>
 #include <QPixmap>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QMouseEvent;
 class QPainter;
-class QTreeWidget;
 
 namespace shell {
 
@@ -65,11 +66,32 @@ private:
     int m_step = 0;
 };
 
-// A list's double-click: any left double-click in its row area, on a row or
-// beside the rows, calls the handler once.
-void onListDoubleClick(QTreeWidget* list, std::function<void()> handler);
-// Once a row is chosen, a click beside the rows, or a control-click on the
-// chosen row, leaves it chosen.
-void keepListSelection(QTreeWidget* list);
+// A multi-column list box. Its row area's mouse handling is its own: every
+// left double-click there, on a row or beside the rows, is one rowAreaDoubleClicked;
+// with a required selection, once a row is chosen a click beside the rows,
+// or a control-click on the chosen row, leaves it chosen. A disabled list
+// takes no mouse event at all.
+class ListBox : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+
+    void setSelectionRequired(bool required) { m_selectionRequired = required; }
+    bool selectionRequired() const { return m_selectionRequired; }
+
+signals:
+    void rowAreaDoubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool keepsSelection(const QMouseEvent& event) const;
+
+    bool m_selectionRequired = false;
+};
 
 } // namespace shell

@@ -247,7 +247,7 @@ void Main::CreateControls()
 
 void Main::_CreateControls0()
 {
-    ListBox1 = new QTreeWidget(this);
+    ListBox1 = new shell::ListBox(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(190, 94, 363, 279);
     ListBox1->setFont(shell::systemFont());
@@ -269,7 +269,7 @@ void Main::_CreateControls0()
         const QPoint at = ListBox1->viewport()->mapFromGlobal(QCursor::pos());
         ListBox1_CellClick(ListBox1->indexOfTopLevelItem(item), column, at.x(), at.y());
     });
-    shell::onListDoubleClick(ListBox1, [this] { ListBox1_DoubleClick(); });
+    connect(ListBox1, &shell::ListBox::rowAreaDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
     connect(ListBox1->header(), &QHeaderView::sectionClicked, this, &Main::headingClicked);
 
     // The command bar: bold 12, top 401, 22 high.

@@ -4,6 +4,7 @@
 #include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "platform/Transport.h"
+#include "shell/Controls.h"
 
 #include <QHostAddress>
 #include <QPixmap>
@@ -23,10 +24,6 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 class FTPUploadSocket;
-
-namespace shell {
-class Canvas;
-}
 
 // A request on its way out: the bytes and where udps_Write sends them.
 struct OutgoingDatagram
@@ -48,8 +45,8 @@ struct OutgoingDatagram
 //   array's _Action with the member's index.
 // - ListBox1 (QTreeWidget, one top-level item per row): itemClicked ->
 //   ListBox1_CellClick(row, column, x, y); a left double-click anywhere in
-//   the row area, on a row or beside the rows -> ListBox1_DoubleClick, once
-//   (shell::onListDoubleClick); a click on a heading -> ListBox1_SortColumn(column)
+//   the row area of the enabled list, on a row or beside the rows ->
+//   ListBox1_DoubleClick, once (shell::ListBox); a click on a heading -> ListBox1_SortColumn(column)
 //   with the header's sort indicator already set to that column and its new
 //   direction (the reverse of the last direction when the same column is
 //   clicked again, else ascending); when the handler returns false the list
@@ -81,7 +78,7 @@ public:
     std::array<QLabel*, 9> texts() const;
 
     // --- controls (first creation step) ---
-    QTreeWidget* ListBox1 = nullptr;
+    shell::ListBox* ListBox1 = nullptr;
     QPushButton* ReloadBTN = nullptr;
     QPushButton* NextBTN = nullptr;
     QPushButton* EndBTN = nullptr;

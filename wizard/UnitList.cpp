@@ -80,7 +80,7 @@ void drawCellBorders(QTreeWidget* list)
 
 } // namespace
 
-void setUp(QTreeWidget* list)
+void setUp(shell::ListBox* list)
 {
     list->setHeaderHidden(false);
     clear(list);
@@ -93,7 +93,7 @@ void setUp(QTreeWidget* list)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    shell::keepListSelection(list);
+    list->setSelectionRequired(true);
     list->setItemDelegate(new OneLineCells(list));
     drawCellBorders(list);
     QHeaderView* header = list->header();

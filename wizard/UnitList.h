@@ -5,6 +5,10 @@
 
 class QTreeWidget;
 
+namespace shell {
+class ListBox;
+}
+
 // The unit list: one row per unit that answered a discovery, 14 text cells,
 // the last two hidden sort keys.
 namespace wizard::unitlist {
@@ -29,7 +33,7 @@ enum Column {
 
 // Headings, widths, alignment and selection of the unit list; every cell
 // shows its text on one line, control characters as spaces.
-void setUp(QTreeWidget* list);
+void setUp(shell::ListBox* list);
 // Headings and widths of the disk list.
 void setUpDisks(QTreeWidget* list);
 

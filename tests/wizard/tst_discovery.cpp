@@ -3,6 +3,7 @@
 
 #include "WizardFixture.h"
 
+#include "platform/Testing.h"
 #include "platform/Thread.h"
 #include "protocol/PacketProcess.h"
 #include "shell/Controls.h"
@@ -447,17 +448,20 @@ void Discovery::doubleClickInTheListIsNext_data()
 {
     QTest::addColumn<int>("clicked"); // the row clicked first, -1 for none
     QTest::addColumn<bool>("onRow");  // on row 1, else below the rows
+    QTest::addColumn<bool>("rescan"); // during a Rescan's window, the list disabled
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("on a row") << -1 << true << QStringLiteral("198.51.100.22");
-    QTest::newRow("on another row than the chosen one") << 0 << true << QStringLiteral("198.51.100.22");
-    QTest::newRow("below the rows, a row chosen") << 0 << false << QStringLiteral("198.51.100.21");
-    QTest::newRow("below the rows, none chosen") << -1 << false << QString();
+    QTest::newRow("on a row") << -1 << true << false << QStringLiteral("198.51.100.22");
+    QTest::newRow("on another row than the chosen one") << 0 << true << false << QStringLiteral("198.51.100.22");
+    QTest::newRow("below the rows, a row chosen") << 0 << false << false << QStringLiteral("198.51.100.21");
+    QTest::newRow("below the rows, none chosen") << -1 << false << false << QString();
+    QTest::newRow("the disabled list during a Rescan") << 0 << false << true << QString();
 }
 
 void Discovery::doubleClickInTheListIsNext()
 {
     QFETCH(int, clicked);
     QFETCH(bool, onRow);
+    QFETCH(bool, rescan);
     QFETCH(QString, chosen);
     WizardFixture f;
     f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21"))),
@@ -468,6 +472,11 @@ void Discovery::doubleClickInTheListIsNext()
     if (clicked >= 0) {
         WizardFixture::clickRow(w, clicked);
         QTest::qWait(QApplication::doubleClickInterval() + 20); // a click, then a double-click
+    }
+    if (rescan) {
+        platform::testing::setTimeScale(1.0); // a window long enough to click in; the fixture resets it
+        w->ReloadBTN->click();
+        QVERIFY(!w->ListBox1->isEnabled());
     }
     f.transport.sent.clear();
 
@@ -487,6 +496,8 @@ void Discovery::doubleClickInTheListIsNext()
     QVERIFY(f.transport.sent.isEmpty());
     if (!chosen.isEmpty())
         QCOMPARE(w->ListBox1->selectedItems().value(0)->text(2), chosen);
+    if (rescan)
+        QCOMPARE(w->Timer1->period(), 4000); // Next would have set 3000 mid-window
 }
 
 void Discovery::sortsByAddressAsNumber_data()
