@@ -139,10 +139,7 @@ private:
 
     void answerConf(const Request& req, const ConfAnswer& a)
     {
-        QList<Attr> attrs{{0x0203, QByteArray(1, a.auth ? 1 : 0)}, {0x0100, QByteArray(1, char(a.result))}};
-        if (!a.address.isEmpty())
-            attrs << Attr{0x0201, unitwire::ipBytes(a.address)};
-        QByteArray reply = makeReply(2, 4, req.from, req.key, attrs);
+        QByteArray reply = unitwire::confReply(req.from, req.key, a.auth, a.result, a.address);
         if (a.badCheck)
             reply[reply.size() - 1] = static_cast<char>(reply.at(reply.size() - 1) ^ 0x5A);
         send(reply, a.delayMs);

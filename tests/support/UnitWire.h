@@ -2,7 +2,7 @@
 // The units' side of the management protocol, written afresh for the tests:
 // the wire primitives (little-endian integers, the rotation that scrambles
 // with a request's key, attributes, check bytes, datagram headers) and a unit
-// that reads discovery and login requests and answers them. It shares no code
+// that reads discovery, login and configuration requests and answers them. It shares no code
 // with the protocol module, so the module and the wizard are never checked
 // against themselves. Qt Core and Network only, so the unit simulator can use
 // it too.
@@ -282,6 +282,22 @@ inline QByteArray loginReply(const UnitInfo& u, const LoginRequest& r, const QSt
 {
     const bool accepted = r.mac == u.mac && r.id == "admin" && r.password == u.password;
     return reply(0x02, 0x02, requester, scramble(loginReplyPayload(u, accepted), r.key));
+}
+
+// The answer to a configuration section (02 03): 02 04, scrambled with the
+// request's key; the unit's new address in 0x0201 when one is given.
+inline QByteArray confReply(const QHostAddress& requester, const QByteArray& key, bool auth, int result,
+                            const QString& address = QString())
+{
+    QList<Attr> list{{0x0203, QByteArray(1, char(auth ? 1 : 0))}, {0x0100, QByteArray(1, char(result))}};
+    if (!address.isEmpty())
+        list.append({0x0201, ipBytes(address)});
+    return reply(0x02, 0x04, requester, scramble(attrs(list), key));
+}
+
+inline bool isConfRequest(const RequestFrame& r)
+{
+    return r.cls == 0x02 && r.msg == 0x03 && r.checkBytesMatch();
 }
 
 } // namespace unitwire

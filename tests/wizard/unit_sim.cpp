@@ -1,8 +1,13 @@
 // A small stand-in for the units on a real network: it listens on UDP port
-// 11000 and answers discovery and login requests as a unit does.
-//   quenda-unit-sim [--address A] [--password P] [--burst N]
+// 11000 and answers discovery, login and configuration requests as a unit
+// does, accepting every configuration section.
+//   quenda-unit-sim [--address A] [--password P] [--host NAME] [--burst N]
+//                   [--copies N --copy-delay MS]
 // --burst N answers one discovery request with N replies of N distinct
-// units, sent back to back. It prints "ready" once it listens.
+// units, sent back to back. --copies N sends every answer N times, each copy
+// MS milliseconds after the one before, as a computer with N addresses in
+// the unit's LAN hears it (its request leaves once through each). It prints
+// "ready" once it listens.
 
 #include "support/UnitWire.h"
 
@@ -11,6 +16,7 @@
 #include <QNetworkDatagram>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cstdio>
@@ -49,22 +55,36 @@ int main(int argc, char** argv)
                                      qEnvironmentVariable("QUENDA_PEER_ADDR", "198.51.100.2"));
     QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The admin password."),
                                       QStringLiteral("password"), QStringLiteral("secret"));
+    QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("The unit's host name."),
+                                  QStringLiteral("name"), QStringLiteral("nas-one"));
     QCommandLineOption burstOption(QStringLiteral("burst"), QStringLiteral("Answer discovery as N units."),
                                    QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({addressOption, passwordOption, burstOption});
+    QCommandLineOption copiesOption(QStringLiteral("copies"), QStringLiteral("Send every answer N times."),
+                                    QStringLiteral("N"), QStringLiteral("1"));
+    QCommandLineOption delayOption(QStringLiteral("copy-delay"), QStringLiteral("Between two copies."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({addressOption, passwordOption, hostOption, burstOption, copiesOption, delayOption});
     parser.addHelpOption();
     parser.process(app);
 
     unitwire::UnitInfo unit;
     unit.ip = parser.value(addressOption);
     unit.password = parser.value(passwordOption).toUtf8();
+    unit.host = parser.value(hostOption);
     const int burst = parser.value(burstOption).toInt();
+    const int copies = qMax(1, parser.value(copiesOption).toInt());
+    const int copyDelay = parser.value(delayOption).toInt();
 
     QUdpSocket socket;
     if (!socket.bind(QHostAddress::AnyIPv4, 11000)) {
         std::fprintf(stderr, "quenda-unit-sim: cannot bind port 11000: %s\n", qPrintable(socket.errorString()));
         return 1;
     }
+    const auto answer = [&](const QByteArray& reply, const QHostAddress& to) {
+        socket.writeDatagram(reply, to, 11001);
+        for (int copy = 1; copy < copies; ++copy)
+            QTimer::singleShot(copy * copyDelay, &socket, [&socket, reply, to] { socket.writeDatagram(reply, to, 11001); });
+    };
     QObject::connect(&socket, &QUdpSocket::readyRead, [&] {
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram d = socket.receiveDatagram();
@@ -75,11 +95,14 @@ int main(int argc, char** argv)
                     for (int i = 0; i < burst; ++i)
                         sendAll(socket, unitwire::discoveryReply(burstUnit(unit, i), requester), d.senderAddress());
                 } else {
-                    socket.writeDatagram(unitwire::discoveryReply(unit, requester), d.senderAddress(), 11001);
+                    answer(unitwire::discoveryReply(unit, requester), d.senderAddress());
                 }
             } else if (const auto login = unitwire::readLoginRequest(data)) {
                 if (login->mac == unit.mac)
-                    socket.writeDatagram(unitwire::loginReply(unit, *login, requester), d.senderAddress(), 11001);
+                    answer(unitwire::loginReply(unit, *login, requester), d.senderAddress());
+            } else if (const auto request = unitwire::readRequest(data);
+                       request && unitwire::isConfRequest(*request) && request->mac == unit.mac) {
+                answer(unitwire::confReply(d.senderAddress(), request->key, true, 1), d.senderAddress());
             }
         }
     });
