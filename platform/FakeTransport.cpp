@@ -66,7 +66,11 @@ protected:
             return {};
         Datagram d = std::move(m_queue.front());
         m_queue.pop_front();
-        d.data.truncate(maxBytes);
+        // As Qt's read does: room for maxBytes, then cut to what came.
+        QByteArray data;
+        data.reserve(maxBytes);
+        data.append(d.data.left(maxBytes));
+        d.data = std::move(data);
         notifySoon();
         return d;
     }

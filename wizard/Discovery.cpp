@@ -59,9 +59,14 @@ public:
             if (data.size() > wizard::kMaxReplyBytes)
                 continue;
             // A full backlog drops the newest, so the answers that came first stay.
-            if (m_pending.size() >= size_t(wizard::kBacklogCount) || m_bytes + data.size() > wizard::kBacklogBytes)
+            if (m_pending.size() >= size_t(wizard::kBacklogCount))
                 continue;
-            m_bytes += data.size();
+            // The read leaves room for the largest reply: held, a datagram
+            // takes its own size, and the byte bound counts what is held.
+            data.squeeze();
+            if (m_bytes + data.capacity() > wizard::kBacklogBytes)
+                continue;
+            m_bytes += data.capacity();
             m_pending.push_back(std::move(data));
             m_peak.count = qMax(m_peak.count, qsizetype(m_pending.size()));
             m_peak.bytes = qMax(m_peak.bytes, m_bytes);
@@ -115,7 +120,7 @@ public:
                 break;
             const QByteArray data = std::move(m_pending.front());
             m_pending.pop_front();
-            m_bytes -= data.size();
+            m_bytes -= data.capacity();
             if (m_beforeTimeout > 0)
                 --m_beforeTimeout;
             if (PacketProcess::waitfor == PacketProcess::kNothingAwaited)

@@ -155,13 +155,15 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     struct Seen
     {
         qsizetype waiting = -1; // read and waiting for the box's handler to end
+        qint64 held = 0;        // what that takes
         bool unread = true;     // still in the socket
     };
     QList<Seen> seen;
     m_onDialog = [&](const platform::DialogRequest& r) {
         QMessageBox box(QMessageBox::NoIcon, QString(), r.text);
         QTimer::singleShot(900, &box, [&] {
-            seen << Seen{wizard::replyBacklog(*w).count, w->UDPR->hasPendingDatagrams()};
+            const wizard::ReplyBacklog backlog = wizard::replyBacklog(*w);
+            seen << Seen{backlog.count, backlog.bytes, w->UDPR->hasPendingDatagrams()};
             box.accept();
         });
         box.exec();
@@ -173,6 +175,8 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     QCOMPARE(m_dialogs, (QStringList{refused, refused})); // one box for each copy
     QVERIFY(!seen[0].unread);
     QCOMPARE(seen[0].waiting, 1);
+    // Its own few dozen bytes, not the room the read made for the largest reply.
+    QVERIFY2(seen[0].held < 256, qPrintable(QString::number(seen[0].held)));
     QCOMPARE(w->current_phase, 2);
     m_onDialog = nullptr;
 
