@@ -60,10 +60,11 @@ void EndToEnd::initTestCase()
 
 void EndToEnd::cleanup()
 {
+    // First: a test that failed early leaves a dialog hook on its own locals.
+    m_onDialog = nullptr;
     platform::registry::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_dialogs.clear();
-    m_onDialog = nullptr;
     if (m_sim.state() != QProcess::NotRunning) {
         m_sim.kill();
         m_sim.waitForFinished(5000);
