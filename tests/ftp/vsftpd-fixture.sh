@@ -4,10 +4,10 @@
 #   QUENDA_VSFTPD=BINARY vsftpd-fixture.sh ROOT ADDRESS PORT PASSWORD
 # BINARY is the copy that scripts/install-deps test unpacks from Debian's
 # package; a vsftpd installed on the machine is never used.
-# Must run in a private mount namespace (tests/tools/netns-run gives one, and
-# so does its peer): the user and the server's PAM service exist only through
-# private copies of /etc/passwd, /etc/group, /etc/shadow and /etc/pam.d
-# bind-mounted over the real ones.
+# Must run in a mount namespace of its own (tests/tools/netns-run gives one, and
+# so does its peer), whose mounts it makes private: the user and the server's
+# PAM service exist only through private copies of /etc/passwd, /etc/group,
+# /etc/shadow and /etc/pam.d bind-mounted over the real ones.
 # Files the server stores land in ROOT/home/mnt/tmp; its start-up errors in
 # ROOT/vsftpd-PORT.err. Further servers in the same namespace share the first
 # one's user and ROOT.
@@ -15,9 +15,12 @@ set -euo pipefail
 root=$1 address=$2 port=$3 password=$4
 
 if [ "$(readlink /proc/self/ns/mnt)" = "$(readlink /proc/1/ns/mnt)" ]; then
-  echo "vsftpd-fixture: refusing to touch /etc outside a private mount namespace" >&2
+  echo "vsftpd-fixture: refusing to touch /etc in the machine's own mount namespace" >&2
   exit 1
 fi
+# A namespace whose mounts propagate (unshare --propagation shared) would carry
+# the binds below to the host's /etc; private mounts keep them here.
+mount --make-rprivate /
 
 vsftpd=${QUENDA_VSFTPD:-}
 if [ ! -x "$vsftpd" ]; then
