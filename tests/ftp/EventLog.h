@@ -4,6 +4,7 @@
 #include "ftp/FTPUploadSocket.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
@@ -47,32 +48,69 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// Runs the event loop until the client raises Done (true) or the time is up.
-// A plain event loop: QTest::qWaitFor sleeps between turns, which would slow
-// a transfer that needs one turn per chunk.
-inline bool waitForDone(FTPUploadSocket* client, int timeoutMs)
+// How long a wait lasts while the client raises nothing: far beyond its own
+// inactivity timer (10 s), which ends any upload that stalls, so only a
+// client that breaks that promise runs into it.
+constexpr int kIdleMs = 60000;
+
+// Runs the event loop until the client raises Done (true) or has raised no
+// event for idleMs. Bounded by silence, not by the whole run: a slow machine
+// that keeps moving is never cut off. A plain event loop: QTest::qWaitFor
+// sleeps between turns, which would slow a transfer that needs one turn per
+// chunk.
+inline bool waitForDone(FTPUploadSocket* client, int idleMs = kIdleMs)
 {
     QEventLoop loop;
     bool done = false;
-    const auto c = QObject::connect(
-        client, &FTPUploadSocket::Done, &loop,
-        [&] {
-            done = true;
-            loop.quit();
-        },
-        Qt::QueuedConnection);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto moved = [&idle] { idle.start(); };
+    const QList<QMetaObject::Connection> connections{
+        QObject::connect(
+            client, &FTPUploadSocket::Done, &loop,
+            [&] {
+                done = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection),
+        QObject::connect(client, &FTPUploadSocket::StatusChange, &loop, moved),
+        QObject::connect(client, &FTPUploadSocket::Progress, &loop, moved)};
+    idle.start(idleMs);
     loop.exec();
-    QObject::disconnect(c);
+    for (const auto& c : connections)
+        QObject::disconnect(c);
     return done;
 }
 
-// A port nobody listens on right now, for the data connection.
-inline int freePort()
+// The first of `count` consecutive ports for the client's data connections
+// (it counts one up for each further file), fresh on every call. They lie
+// outside the system's range of ephemeral ports, so no connection the test
+// makes (its control connection, the server's connection back) can hold one
+// or leave one in TIME_WAIT; inside the test's own network namespace nothing
+// else binds there either. Each is checked free as the client will listen.
+inline quint16 dataPorts(int count)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    int low = 32768, high = 60999;
+    QFile range("/proc/sys/net/ipv4/ip_local_port_range");
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> f = range.readAll().simplified().split(' ');
+        if (f.size() == 2)
+            low = f[0].toInt(), high = f[1].toInt();
+    }
+    static int next = 20000;
+    for (int base = next; base + count <= 65536; ++base) {
+        bool usable = true;
+        for (int p = base; usable && p < base + count; ++p) {
+            QTcpServer probe;
+            usable = (p < low || p > high) && probe.listen(QHostAddress::LocalHost, quint16(p));
+        }
+        if (usable) {
+            next = base + count;
+            return quint16(base);
+        }
+    }
+    qFatal("no %d free data ports outside the ephemeral range %d-%d", count, low, high);
 }
 
 } // namespace ftp_test

@@ -112,18 +112,18 @@ private:
         client.Username = "admin";
         client.Password = kPassword;
         client.Directory = directory;
-        client.DataPort = freePort();
+        client.DataPort = dataPorts(qMax(1, int(files.size())));
         client.ClearFiles();
         for (const QString& f : files)
             client.AddFile(f);
     }
 
     // Runs one upload to its end and gives stray events a moment to show.
-    static bool runUpload(FTPUploadSocket& client, EventLog& log, int timeoutMs = 5000)
+    static bool runUpload(FTPUploadSocket& client, EventLog& log)
     {
         const int before = log.done;
         client.Start();
-        if (log.done == before && !waitForDone(&client, timeoutMs))
+        if (log.done == before && !waitForDone(&client))
             return false;
         QTest::qWait(30);
         return log.done > before;
@@ -533,10 +533,7 @@ private slots:
         setUp(client, server, {makeFile("f.bin", pattern(10))});
         qsizetype held = 0;
         connect(&client, &FTPUploadSocket::Done, this, [&] { held = client.Buffer.size(); });
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(runUpload(client, log));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(log.done, 1);
         if (fails) {
             QCOMPARE(log.errors, QStringList{"Error: the server sent a reply line that is too long"});
@@ -547,21 +544,26 @@ private slots:
         }
     }
 
+    // The inactivity timer really fires, and never before its period. The
+    // period is cut to 200 ms only from the step that is to time out: the
+    // steps before it keep their full 10 s however slow the machine.
     void timeouts_data()
     {
         QTest::addColumn<QString>("greeting");
         QTest::addColumn<bool>("connectBack");
+        QTest::addColumn<QString>("silentFrom"); // the status from which the server leaves the client waiting
         QTest::addColumn<QString>("lastCommand");
-        QTest::newRow("reply ends in LF alone") << "220 ready\n" << true << "";
-        QTest::newRow("server says nothing") << "" << true << "";
-        QTest::newRow("server never connects back") << "220 ready\r\n" << false << "STOR f.bin";
+        QTest::newRow("reply ends in LF alone") << "220 ready\n" << true << "Connecting" << "";
+        QTest::newRow("server says nothing") << "" << true << "Connecting" << "";
+        QTest::newRow("server never connects back") << "220 ready\r\n" << false << "Sending file: f.bin"
+                                                    << "STOR f.bin";
     }
     void timeouts()
     {
         QFETCH(QString, greeting);
         QFETCH(bool, connectBack);
+        QFETCH(QString, silentFrom);
         QFETCH(QString, lastCommand);
-        platform::testing::setTimeScale(0.02); // 10 s become 200 ms
         const QString path = makeFile("f.bin", pattern(10));
         ScriptedFtpServer server;
         server.greeting = greeting;
@@ -570,9 +572,16 @@ private slots:
         EventLog log(&client);
         setUp(client, server, {path});
         QElapsedTimer clock;
-        clock.start();
+        connect(&client, &FTPUploadSocket::StatusChange, this, [&](const QString& status) {
+            if (status != silentFrom)
+                return;
+            platform::testing::setTimeScale(0.02); // 10 s become 200 ms
+            client.ResetTimer();
+            clock.start();
+        });
         QVERIFY(runUpload(client, log));
-        QVERIFY2(clock.elapsed() >= 180, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(clock.isValid());
+        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(log.errors, QStringList{"Connection Timeout"});
         QCOMPARE(server.commands.isEmpty() ? QString() : server.commands.last(), lastCommand);
         QCOMPARE(log.done, 1);
@@ -621,10 +630,8 @@ private slots:
         }
         QCOMPARE(server.connections, 2);
         server.close();
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(runUpload(client, log, 3000));
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(runUpload(client, log));
+        // The refusal itself ends it: waiting for the inactivity timer would say "Connection Timeout".
         QCOMPARE(log.errors, QStringList{"ControlSocket - Internal Error: 0"}); // ConnectionRefusedError
         QCOMPARE(log.done, 3);
     }
@@ -686,18 +693,19 @@ private slots:
         FTPUploadSocket client;
         EventLog log(&client);
         setUp(client, server, {path});
+        platform::testing::setTimeScale(100); // the inactivity timer stays out of the way of the three connections
         client.Start();
-        QTRY_VERIFY(server.commands.contains("STOR f.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains("STOR f.bin"), kIdleMs);
 
         QTcpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress("127.0.0.2")));
         stranger.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState, kIdleMs);
         QVERIFY(stranger.readAll().isEmpty());
 
         QTcpSocket otherAddress;
         otherAddress.connectToHost(QHostAddress("127.0.0.3"), client.DataPort);
-        QTRY_COMPARE(otherAddress.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(otherAddress.state(), QAbstractSocket::UnconnectedState, kIdleMs);
         QCOMPARE(otherAddress.error(), QAbstractSocket::ConnectionRefusedError);
         QCOMPARE(log.done, 0);
 
@@ -705,11 +713,11 @@ private slots:
         QByteArray received;
         connect(&genuine, &QTcpSocket::readyRead, this, [&] { received += genuine.readAll(); });
         genuine.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QTRY_COMPARE(genuine.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(genuine.state(), QAbstractSocket::UnconnectedState, kIdleMs);
         received += genuine.readAll();
         QVERIFY(received == bytes);
         server.send("226 Transfer complete.\r\n");
-        QTRY_COMPARE(log.done, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.done, 1, kIdleMs);
         QCOMPARE(log.errors, QStringList());
     }
 
@@ -722,10 +730,8 @@ private slots:
         setUp(client, server, {path});
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost, client.DataPort));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(runUpload(client, log, 3000));
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(runUpload(client, log));
+        // Ended on the failed listen, before the STOR: not by the inactivity timer's "Connection Timeout".
         QCOMPARE(log.errors, QStringList{"Error while receiving the file: " +
                                          QString::number(int(QAbstractSocket::AddressInUseError))});
         QVERIFY(!server.commands.contains("STOR f.bin"));
