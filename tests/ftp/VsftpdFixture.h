@@ -4,6 +4,7 @@
 // with every session process it forked.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
@@ -35,11 +36,15 @@ public:
         m_process.setStandardErrorFile(root + QString("/fixture-%1.log").arg(port));
         m_process.start("nsenter", {"-t", qEnvironmentVariable("QUENDA_PEER_PID"), "-n", "-m", script, root,
                                     peerAddress(), QString::number(port), password});
-        m_process.waitForStarted();
-        for (int i = 0; i < 200 && m_process.state() == QProcess::Running; ++i) {
+        m_process.waitForStarted(kPatienceMs);
+        // Until the greeting comes or the fixture gives up: how long the
+        // script's user and PAM setup takes depends on the machine's load.
+        QElapsedTimer clock;
+        clock.start();
+        while (m_process.state() == QProcess::Running && clock.elapsed() < kPatienceMs) {
             QTcpSocket probe;
             probe.connectToHost(peerAddress(), quint16(port));
-            if (probe.waitForConnected(200) && probe.waitForReadyRead(1000) && probe.readAll().startsWith("220")) {
+            if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000) && probe.readAll().startsWith("220")) {
                 m_ready = true;
                 break;
             }
@@ -79,10 +84,11 @@ public:
             }
         for (qint64 p : tree)
             ::kill(pid_t(p), SIGKILL);
-        m_process.waitForFinished(2000);
+        m_process.waitForFinished(kPatienceMs);
     }
 
 private:
+    static constexpr int kPatienceMs = 60000;
     QString m_root;
     int m_port;
     QProcess m_process;

@@ -108,7 +108,7 @@ private slots:
         EventLog log(&client);
         setUp(client, path);
         client.Start();
-        QVERIFY(waitForDone(&client, 20000));
+        QVERIFY(waitForDone(&client));
         QCOMPARE(log.errors, QStringList());
         QCOMPARE(log.done, 1);
         QCOMPARE(client.DataPort, 12345);
@@ -128,6 +128,7 @@ private slots:
     }
 
     // Past 2 GiB the byte counts no longer fit 32 bits. The file is sparse but for its last bytes.
+    // However long the 32,769 chunks take, the wait lasts as long as they keep coming.
     void fileBeyond2GiB()
     {
         const qint64 size = (qint64(1) << 31) + 1;
@@ -144,7 +145,7 @@ private slots:
         EventLog log(&client);
         setUp(client, path);
         client.Start();
-        const bool done = waitForDone(&client, 60000);
+        const bool done = waitForDone(&client);
         QFile stored(m_server->storedPath("big.rom"));
         const qint64 storedSize = stored.size();
         QByteArray storedTail;
@@ -185,7 +186,7 @@ private slots:
         client.Password = password;
         client.Directory = directory;
         client.Start();
-        QVERIFY(waitForDone(&client, 20000));
+        QVERIFY(waitForDone(&client));
         QTest::qWait(50);
         QCOMPARE(log.errors, QStringList{message});
         QCOMPARE(log.done, 1);
@@ -204,12 +205,20 @@ private slots:
                                  "qa1", "table", "100"}),
                  0);
         QCOMPARE(Vsftpd::inPeer({"ip", "rule", "add", "ipproto", "tcp", "sport", "20", "table", "100"}), 0);
-        platform::testing::setTimeScale(0.1); // 10 s become 1 s
         FTPUploadSocket& client = *m_client;
         EventLog log(&client);
         setUp(client, path);
+        // The login keeps the full 10 s per reply; the wait for the connection back, the one
+        // to time out, is cut to 1 s.
+        const auto cut = connect(&client, &FTPUploadSocket::StatusChange, this, [&](const QString& status) {
+            if (status != "Sending file: upgrade.rom")
+                return;
+            platform::testing::setTimeScale(0.1);
+            client.ResetTimer();
+        });
         client.Start();
-        const bool done = waitForDone(&client, 10000);
+        const bool done = waitForDone(&client);
+        disconnect(cut);
         Vsftpd::inPeer({"ip", "rule", "del", "ipproto", "tcp", "sport", "20", "table", "100"});
         QVERIFY(done);
         QCOMPARE(log.errors, QStringList{"Connection Timeout"});
@@ -234,7 +243,7 @@ private slots:
                 doomed.kill();
         });
         client.Start();
-        QVERIFY(waitForDone(&client, 20000));
+        QVERIFY(waitForDone(&client));
         QTest::qWait(100);
         QCOMPARE(log.done, 1);
         QCOMPARE(log.errors.size(), 1);
