@@ -7,10 +7,19 @@
 
 using platform::Timer;
 
+namespace {
+// A period no test waits out: a countdown that still runs on it has missed its end.
+constexpr int kHour = 3600000;
+// The most a check waits for a short countdown that a slow machine delays.
+constexpr int kPatienceMs = 60000;
+} // namespace
+
 class TimerTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { platform::testing::setTimeScale(1.0); }
+
     void startsOffAndDoesNothingUntilArmed()
     {
         Timer t;
@@ -63,50 +72,48 @@ private slots:
     {
         Timer t;
         QSignalSpy spy(&t, &Timer::action);
-        QElapsedTimer clock;
         t.setPeriod(100);
         t.setMode(Timer::Single);
-        clock.start();
-        QTest::qWait(30);
-        t.setPeriod(3000); // the running countdown keeps its end
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 1000);
-        QVERIFY(clock.elapsed() < 1000);
+        QTest::qSleep(30); // mid-countdown: with no event loop running it cannot end before the change
+        t.setPeriod(kHour); // the running countdown keeps its end
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
     }
 
     void resetRestartsTheCountdown()
     {
         Timer t;
         QSignalSpy spy(&t, &Timer::action);
-        QElapsedTimer clock;
         t.setPeriod(100);
         t.setMode(Timer::Single);
-        clock.start();
-        QTest::qWait(60);
+        // No event loop runs meanwhile, so the first countdown cannot end before the reset,
+        // however long the sleep takes; had it ended, a reset that fails to restart would fire at once.
+        QTest::qSleep(60);
+        QElapsedTimer sinceReset;
+        sinceReset.start();
         t.reset();
-        QTRY_COMPARE(spy.count(), 1);
-        QVERIFY(clock.elapsed() >= 155);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
+        QVERIFY2(sinceReset.elapsed() >= 95, qPrintable(QString::number(sinceReset.elapsed())));
     }
 
     void rearmingWithANewPeriodUsesIt()
     {
         Timer t;
         QSignalSpy spy(&t, &Timer::action);
-        t.setPeriod(1000);
+        t.setPeriod(kHour);
         t.setMode(Timer::Single);
         t.setPeriod(20);
         t.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
     }
 
     void timeScaleAppliesToPeriods()
     {
-        platform::testing::setTimeScale(0.01);
+        platform::testing::setTimeScale(0.0001);
         Timer t;
         QSignalSpy spy(&t, &Timer::action);
-        t.setPeriod(60000);
+        t.setPeriod(kHour); // 360 ms
         t.setMode(Timer::Single);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
-        platform::testing::setTimeScale(1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
     }
 };
 
