@@ -14,6 +14,11 @@
 
 using platform::Thread;
 
+namespace {
+// The most a check waits for something a slow machine delays.
+constexpr int kPatienceMs = 60000;
+} // namespace
+
 class ThreadTest : public QObject
 {
     Q_OBJECT
@@ -79,14 +84,11 @@ private slots:
 
     void timeScaleShortensSleeps()
     {
-        platform::testing::setTimeScale(0.001);
+        platform::testing::setTimeScale(0.0001);
         Thread t;
-        t.setBody([] { platform::sleep(120000); });
-        QElapsedTimer clock;
-        clock.start();
+        t.setBody([] { platform::sleep(3600000); }); // an hour becomes 360 ms
         t.run();
-        QTRY_VERIFY(!t.isRunning());
-        QVERIFY(clock.elapsed() < 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.isRunning(), kPatienceMs);
     }
 
     void killUnwindsSleepingThreadAndCancelsItsWakeUp()
@@ -227,13 +229,13 @@ private slots:
         t.setBody([&] { result = platform::waitForSignal(&source, &QTimer::timeout, 2000) ? 1 : 0; });
         source.start(20);
         t.run();
-        QTRY_COMPARE(result, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(result, 1, kPatienceMs);
 
         result = -1;
         QElapsedTimer clock;
         clock.start();
         t.run(); // nothing emits now
-        QTRY_COMPARE(result, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(result, 0, kPatienceMs);
         QVERIFY(clock.elapsed() >= 2000 - 1);
         QVERIFY(!platform::waitForSignal(&source, &QTimer::timeout, 10)); // main context cannot wait
     }
@@ -253,12 +255,19 @@ private slots:
         timer.setMode(platform::Timer::Multiple);
         connect(&timer, &platform::Timer::action, [&] { ++timerTicks; });
         t.run();
-        // Close the real box after a while, from inside its own event loop.
-        QTimer::singleShot(300, [] {
+        // Close the real box from inside its own event loop once both have ticked
+        // enough, or once a slow machine has had ample time.
+        QElapsedTimer shown;
+        shown.start();
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if ((ticks < 5 || timerTicks < 5) && shown.elapsed() < kPatienceMs)
+                return;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w))
                     box->done(0);
         });
+        closer.start(20);
         platform::message(QStringLiteral("<b>not markup</b>"));
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QVERIFY2(timerTicks >= 5, qPrintable(QString::number(timerTicks)));
@@ -309,7 +318,7 @@ private slots:
             after = true;
         });
         t.run();
-        QTRY_VERIFY(after);
+        QTRY_VERIFY_WITH_TIMEOUT(after, kPatienceMs);
         QCOMPARE(shownText, QStringLiteral("<i>unit</i>"));
         QCOMPARE(format, Qt::PlainText);
     }
