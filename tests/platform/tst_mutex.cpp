@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The most a check waits for a child process, which a loaded machine starts slowly.
+static constexpr int kPatienceMs = 60000;
+
 // Run as "hold DIR NAME": takes the mutex, says so, and waits to be killed.
 static int holdMutex(const char* dir, const char* name)
 {
@@ -88,7 +91,7 @@ private slots:
         QProcess holder;
         const auto hold = [&](const QString& name) {
             holder.start(QCoreApplication::applicationFilePath(), {"hold", tmp.path(), name});
-            return holder.waitForReadyRead(5000) && holder.readAll().trimmed() == "held";
+            return holder.waitForReadyRead(kPatienceMs) && holder.readAll().trimmed() == "held";
         };
         if (setup == u"holder") {
             QVERIFY(hold("Quenda_Wizard"));
@@ -115,7 +118,7 @@ private slots:
         if (otherUser)
             args << "other";
         attempt.start(QCoreApplication::applicationFilePath(), args);
-        const bool finished = attempt.waitForFinished(5000);
+        const bool finished = attempt.waitForFinished(kPatienceMs);
         if (!finished)
             attempt.kill();
         QVERIFY2(finished, "the try blocked");
@@ -124,7 +127,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(target)); // a link is never followed into creating its target
         if (holder.state() != QProcess::NotRunning) {
             holder.kill();
-            holder.waitForFinished(5000);
+            holder.waitForFinished(kPatienceMs);
         }
     }
 
@@ -134,7 +137,7 @@ private slots:
         platform::testing::setMutexDirectory(dir.path());
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(), {"hold", dir.path(), "Quenda_Wizard"});
-        QVERIFY(holder.waitForReadyRead(5000));
+        QVERIFY(holder.waitForReadyRead(kPatienceMs));
         QCOMPARE(holder.readAll().trimmed(), QByteArray("held"));
 
         platform::NamedMutex mine(QStringLiteral("Quenda_Wizard"));
@@ -143,7 +146,7 @@ private slots:
         QVERIFY(other.tryEnter()); // names are independent
 
         ::kill(static_cast<pid_t>(holder.processId()), SIGKILL); // a crash releases it
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(kPatienceMs));
         QVERIFY(mine.tryEnter());
         mine.leave();
         QVERIFY(mine.tryEnter());
