@@ -1,6 +1,10 @@
 # quenda_test(NAME SOURCES ... [LIBS ...] [NETNS] [TIMEOUT s])
 # Every test runs headless (offscreen platform). NETNS tests run inside the
 # project's private network namespace and are skipped (exit 77) without root.
+# The time-out only stops a test that hangs, so it leaves room for a
+# sanitizer build on a slow, shared machine, where a test takes many times
+# as long as on an idle one.
+set(QUENDA_TEST_TIMEOUT 600 CACHE STRING "Seconds after which CTest stops a test that has not ended")
 function(quenda_test name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -13,7 +17,7 @@ function(quenda_test name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT ${QUENDA_TEST_TIMEOUT})
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
