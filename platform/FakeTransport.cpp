@@ -16,23 +16,32 @@ class FakeDatagramSocket : public DatagramSocket
 public:
     explicit FakeDatagramSocket(FakeTransport* net) : m_net(net) {}
 
+    // Fails as Qt's bind does, with Qt's words.
     bool bind(const QHostAddress& address, quint16 port) override
     {
-        if (m_bound)
+        if (m_bound) {
+            m_error = QStringLiteral("Unsupported socket operation");
             return false;
+        }
         if (port == 0)
             port = static_cast<quint16>(40000 + m_net->m_sockets.size());
         for (const auto& other : m_net->m_sockets) {
             auto* o = static_cast<FakeDatagramSocket*>(other.data());
             if (o && o != this && o->m_bound && o->m_port == port &&
-                (o->m_address == address || o->m_address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv4))
-                return false; // no address sharing
+                (o->m_address == address || o->m_address == QHostAddress::AnyIPv4 ||
+                 address == QHostAddress::AnyIPv4)) {
+                m_error = QStringLiteral("The bound address is already in use"); // no address sharing
+                return false;
+            }
         }
         m_address = address;
         m_port = port;
         m_bound = true;
+        ++m_net->m_binds[port];
         return true;
     }
+    bool isBound() const override { return m_bound; }
+    QString errorString() const override { return m_error; }
     quint16 localPort() const override { return m_bound ? m_port : 0; }
     QHostAddress localAddress() const override { return m_address; }
     qint64 send(const QByteArray& data, const QHostAddress& to, quint16 port) override
@@ -52,6 +61,7 @@ public:
         m_queue.push_back(d);
         notifySoon();
     }
+    int queued() const { return int(m_queue.size()); }
     bool accepts(quint16 port, const QHostAddress& to) const
     {
         return m_bound && m_port == port && (m_address == QHostAddress::AnyIPv4 || m_address == to);
@@ -109,6 +119,7 @@ private:
     bool m_signalled = false;
     bool m_emitting = false;
     int m_bufferSize = 0;
+    QString m_error = QStringLiteral("Unknown error");
     std::deque<Datagram> m_queue;
 };
 
@@ -126,6 +137,22 @@ void FakeTransport::deliver(const QByteArray& data, quint16 port, const QHostAdd
         if (socket && socket->accepts(port, QHostAddress::AnyIPv4))
             socket->enqueue({data, from, fromPort});
     }
+}
+
+int FakeTransport::bindsMade(quint16 port) const
+{
+    return m_binds.value(port);
+}
+
+int FakeTransport::queuedDatagrams(quint16 port) const
+{
+    int n = 0;
+    for (const auto& s : m_sockets) {
+        auto* socket = static_cast<FakeDatagramSocket*>(s.data());
+        if (socket && socket->accepts(port, QHostAddress::AnyIPv4))
+            n += socket->queued();
+    }
+    return n;
 }
 
 int FakeTransport::boundSocketCount(quint16 port) const

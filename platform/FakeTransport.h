@@ -2,6 +2,7 @@
 
 #include "platform/Transport.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -39,10 +40,16 @@ public:
                  quint16 fromPort = 11000);
 
     int boundSocketCount(quint16 port) const;
+    // Successful binds to port so far, by any socket.
+    int bindsMade(quint16 port) const;
+    // Datagrams delivered to the sockets bound to port and not yet taken
+    // off them.
+    int queuedDatagrams(quint16 port) const;
 
 private:
     friend class FakeDatagramSocket;
     QList<QPointer<DatagramSocket>> m_sockets;
+    QHash<quint16, int> m_binds;
 };
 
 } // namespace platform

@@ -61,14 +61,14 @@ void DatagramSocket::tell()
         return;
     }
     // Nothing was read, so the socket below stays silent until a read: an
-    // attempt re-arms it. A datagram that arrived just before it is kept for
-    // the next receive, and told of like any other.
-    if (m_held)
-        return;
-    Datagram d = socketReceive(kLargestDatagram);
-    if (d.sender.isNull())
-        return;
-    m_held = std::move(d);
+    // attempt re-arms it. A datagram that it takes is kept for the next
+    // receive, and told of like any other, however many signals pass unread.
+    if (!m_held) {
+        Datagram d = socketReceive(kLargestDatagram);
+        if (d.sender.isNull())
+            return;
+        m_held = std::move(d);
+    }
     tellSoon();
 }
 
@@ -98,6 +98,8 @@ public:
     {
         return m_socket.bind(address, port, QAbstractSocket::DontShareAddress);
     }
+    bool isBound() const override { return m_socket.state() == QAbstractSocket::BoundState; }
+    QString errorString() const override { return m_socket.errorString(); }
     quint16 localPort() const override { return m_socket.localPort(); }
     QHostAddress localAddress() const override { return m_socket.localAddress(); }
     qint64 send(const QByteArray& data, const QHostAddress& to, quint16 port) override
@@ -111,9 +113,12 @@ public:
     }
 
 protected:
-    bool socketHasDatagram() const override { return m_socket.hasPendingDatagrams(); }
+    // Qt warns of a read of an unbound socket; it holds nothing to read.
+    bool socketHasDatagram() const override { return isBound() && m_socket.hasPendingDatagrams(); }
     Datagram socketReceive(qint64 maxBytes) override
     {
+        if (!isBound())
+            return {};
         const QNetworkDatagram d = m_socket.receiveDatagram(maxBytes);
         return {d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
     }

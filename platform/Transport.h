@@ -22,11 +22,14 @@ struct Datagram
 // listening. Never shares its address with another socket.
 //
 // The socket below it keeps Qt's rules for an unbuffered UDP socket: it tells
-// of pending datagrams once, not while its own signal is still being
-// emitted, and not again until something reads. This class turns that into
-// a promise a reader can rely on: whatever a ready signal leaves unread is
-// told of again from the event loop, so the socket never falls silent while
-// datagrams wait.
+// of pending datagrams from the event loop, never while its own signal is
+// still being emitted, and, once it has told, not again until something
+// reads (so nothing that arrives while a slot runs a nested loop is told).
+// This class turns that into a promise a reader can rely on: whatever a
+// ready signal leaves unread, read or not, is told of again from the event
+// loop, so the socket never falls silent while datagrams wait.
+//
+// An unbound socket holds nothing and is never read.
 class DatagramSocket : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
     using QObject::QObject;
 
     virtual bool bind(const QHostAddress& address, quint16 port) = 0;
+    virtual bool isBound() const = 0;
+    // Why the last bind or send failed, in the system's words.
+    virtual QString errorString() const = 0;
     virtual quint16 localPort() const = 0;
     virtual QHostAddress localAddress() const = 0;
     virtual qint64 send(const QByteArray& data, const QHostAddress& to, quint16 port) = 0;
@@ -48,7 +54,8 @@ public:
 signals:
     // Once for one or more pending datagrams, from the event loop, never
     // while a slot of it is still running. A reader may take them over
-    // several turns: what one signal leaves unread is told of again.
+    // several turns, or let a signal pass: what one signal leaves unread is
+    // told of again.
     void readyRead();
 
 protected:

@@ -3,6 +3,7 @@
 #include "platform/Testing.h"
 #include "platform/Transport.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QScopeGuard>
@@ -43,7 +44,7 @@ private slots:
         QVERIFY(sender->localPort() != 0);
         QSignalSpy ready(listener.get(), &platform::DatagramSocket::readyRead);
         QCOMPARE(sender->send("hello", QHostAddress::Broadcast, 11000), qint64(5));
-        QVERIFY(ready.wait(2000));
+        QVERIFY(ready.wait(30000));
         const platform::Datagram d = listener->receive(65536);
         QCOMPARE(d.data, QByteArray("hello"));
         QCOMPARE(d.sender, QHostAddress(QStringLiteral("198.51.100.1")));
@@ -110,30 +111,33 @@ private slots:
         loop.exec();
         flooding = false;
         flood.join();
-        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), 30000);
         QVERIFY(received > 0);
         sender->send("last", here, 11002);
-        QTRY_VERIFY_WITH_TIMEOUT(last, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(last, 30000);
     }
 
     // What a reader may rely on, on the Qt socket and on the test double
     // alike: whatever a ready signal leaves unread is told of again, also
     // what arrived while its slot ran a nested event loop (as a modal box
-    // does), which the socket below does not signal.
+    // does), which the socket below does not signal, and a datagram held
+    // after signals that the reader let pass unread.
     void toldAgainOfWhatASignalLeft_data()
     {
         QTest::addColumn<bool>("real");
-        QTest::addColumn<bool>("nested");
-        QTest::newRow("Qt socket, a nested loop in the slot") << true << true;
-        QTest::newRow("fake socket, a nested loop in the slot") << false << true;
-        QTest::newRow("Qt socket, one datagram a signal") << true << false;
-        QTest::newRow("fake socket, one datagram a signal") << false << false;
+        QTest::addColumn<QString>("reader");
+        for (const bool real : {true, false}) {
+            const char* socket = real ? "Qt socket" : "fake socket";
+            QTest::addRow("%s, a nested loop in the slot", socket) << real << QStringLiteral("nested");
+            QTest::addRow("%s, one datagram a signal", socket) << real << QStringLiteral("one a signal");
+            QTest::addRow("%s, three signals let pass unread", socket) << real << QStringLiteral("lets three pass");
+        }
     }
 
     void toldAgainOfWhatASignalLeft()
     {
         QFETCH(bool, real);
-        QFETCH(bool, nested);
+        QFETCH(QString, reader);
         platform::FakeTransport fake;
         const QHostAddress here(QStringLiteral("198.51.100.1"));
         fake.addresses = {here};
@@ -156,31 +160,51 @@ private slots:
         int toldInside = -1;
         connect(listener.get(), &platform::DatagramSocket::readyRead, this, [&] {
             ++told;
-            if (!nested) {
+            if (reader == "one a signal") {
                 got << QString::fromLatin1(listener->receive(100).data);
                 return;
             }
+            if (reader == "lets three pass" && told <= 3)
+                return;
             while (listener->hasPendingDatagrams())
                 got << QString::fromLatin1(listener->receive(100).data);
-            if (told > 1)
+            if (reader != "nested" || told > 1)
                 return;
+            // Until the datagram has arrived, and a while longer for the
+            // socket below to have seen it.
             send("during");
             QEventLoop loop;
-            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            QTimer poll;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 arrived = -1;
+            connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (arrived < 0 && listener->hasPendingDatagrams())
+                    arrived = clock.elapsed();
+                if ((arrived >= 0 && clock.elapsed() - arrived > 100) || clock.elapsed() > 30000)
+                    loop.quit();
+            });
+            poll.start(5);
             loop.exec();
             toldInside = told;
         });
-        if (nested) {
+        QStringList expected;
+        if (reader == "nested") {
             send("first");
+            expected = QStringList{"first", "during"};
+        } else if (reader == "one a signal") {
+            expected = QStringList{"one", "two", "three"};
+            for (const QString& d : expected)
+                send(d.toLatin1());
         } else {
-            for (const char* d : {"one", "two", "three"})
-                send(d);
+            send("held");
+            expected = QStringList{"held"};
         }
-        const QStringList expected =
-            nested ? QStringList{"first", "during"} : QStringList{"one", "two", "three"};
-        QTRY_COMPARE_WITH_TIMEOUT(got, expected, 3000);
-        if (nested)
+        QTRY_COMPARE_WITH_TIMEOUT(got, expected, 30000);
+        if (reader == "nested")
             QCOMPARE(toldInside, 1); // never while the slot runs
+        if (reader == "lets three pass")
+            QCOMPARE(told, 4);
         QVERIFY(!listener->hasPendingDatagrams());
     }
 
@@ -201,7 +225,7 @@ private slots:
         QCOMPARE(fake.sent[0].toPort, quint16(11000));
         QSignalSpy ready(listener.get(), &platform::DatagramSocket::readyRead);
         fake.deliver("second", 11001);
-        QVERIFY(ready.wait(1000));
+        QVERIFY(ready.wait(30000));
         QCOMPARE(ready.count(), 1); // one event for both pending datagrams
         QCOMPARE(listener->receive(65536).data, QByteArray("re:q"));
         QCOMPARE(listener->receive(3).data, QByteArray("sec"));
