@@ -22,6 +22,10 @@
 
 namespace {
 
+// Room for a burst of 1,000 discovery replies of about 830 bytes each in
+// the kernel's accounting; the kernel may grant less.
+constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+
 // How long the reader may keep the window waiting in one turn.
 constexpr int kReadBatch = 256;
 constexpr qint64 kReadSliceNs = 2'000'000;
@@ -132,6 +136,8 @@ public:
         if (!self)
             return;
         m_handling = false;
+        // After a full slice the window has a millisecond of its own, so
+        // that input and painting that came during the slice go first.
         handleSoon(1);
     }
 
@@ -167,6 +173,13 @@ void requestTimedOut(Main& w)
         w.ListBox1->setEnabled(true);
         w.PgBar->hide();
         w.control_buttons(1, 0, 1);
+        // An empty list would look as if no unit had answered.
+        if (!w.udps_array.empty() && !w.UDPR->isBound())
+            platform::message(
+                QStringLiteral("The units' answers cannot be received: UDP port %1 cannot be opened (%2). "
+                               "Close the program that uses this port, then press Rescan.")
+                    .arg(wizard::kReplyPort)
+                    .arg(w.UDPR->errorString()));
         return;
     }
     QPointer<Main> window(&w);
@@ -196,8 +209,21 @@ OutgoingDatagram broadcastDatagram(const QByteArray& data)
     return {QHostAddress(QHostAddress::Broadcast), kRequestPort, data};
 }
 
+bool listen(Main& w)
+{
+    if (w.UDPR->isBound())
+        return true;
+    if (!w.UDPR->bind(QHostAddress::AnyIPv4, kReplyPort))
+        return false;
+    w.UDPR->setReceiveBufferSize(kReceiveBuffer);
+    return true;
+}
+
 void discover(Main& w, int windowMs)
 {
+    // Another program may have held the port until now.
+    if (!w.udps_array.empty())
+        listen(w);
     unitlist::clear(w.ListBox1);
     w.ListBox1->setEnabled(false);
     const OutgoingDatagram datagram = broadcastDatagram(PacketProcess::discovery_request());

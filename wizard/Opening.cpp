@@ -19,14 +19,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-
-// Room for a burst of 1,000 discovery replies of about 830 bytes each in
-// the kernel's accounting; the kernel may grant less.
-constexpr int kReceiveBuffer = 4 * 1024 * 1024;
-
-} // namespace
-
 void Main::Event_Open()
 {
     wizard::attachWindowSide(*this);
@@ -66,8 +58,7 @@ void Main::Event_Open()
     // Wizard_IP names them in the same order.
     const QList<QHostAddress> addresses = platform::transport().interfaceAddresses();
     if (!addresses.isEmpty()) {
-        UDPR->bind(QHostAddress::AnyIPv4, wizard::kReplyPort);
-        UDPR->setReceiveBufferSize(kReceiveBuffer);
+        wizard::listen(*this);
         for (const QHostAddress& address : addresses) {
             Wizard_IP << address.toString();
             auto socket = platform::transport().createSocket();

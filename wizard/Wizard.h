@@ -34,9 +34,14 @@ ReplyBacklog replyBacklog(Main& w);
 // A request to every unit: to 255.255.255.255, the units' port.
 OutgoingDatagram broadcastDatagram(const QByteArray& data);
 
-// The discovery sequence: empties and disables the unit list, broadcasts one
-// discovery request through every interface and collects the answers for
-// windowMs milliseconds.
+// Binds the reply port, unless it is bound already. When it cannot be bound
+// (another program holds it), the end of the discovery window says so, and
+// every later discovery tries again.
+bool listen(Main& w);
+
+// The discovery sequence: empties and disables the unit list, listens on
+// the reply port, broadcasts one discovery request through every interface
+// and collects the answers for windowMs milliseconds.
 void discover(Main& w, int windowMs);
 
 // The dotted form without leading zeros of an address that Check_IP

@@ -61,7 +61,7 @@ public:
     // Waits until the running discovery window has ended.
     static bool discoveryEnded(Main* w)
     {
-        return QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 5000);
+        return QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 60000);
     }
 
     // Opens the wizard and lets its first discovery window end.

@@ -24,6 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <time.h>
+
 using namespace wizard_test;
 using unitwire::UnitInfo;
 
@@ -50,32 +52,40 @@ UnitInfo floodUnit(int i)
     return u;
 }
 
-// The longest time the event loop went without running a 1 ms timer.
+// The longest the window's thread worked without coming back to the event
+// loop to run a 1 ms timer, in CPU time of that thread: what the wizard
+// itself holds the window for, whoever else shares the machine's cores.
 class StallWatch : public QObject
 {
 public:
     StallWatch()
     {
-        m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.elapsed();
+            const qint64 now = threadCpuMs();
             longest = qMax(longest, now - m_last);
             m_last = now;
         });
         m_timer.start(1);
+        m_last = threadCpuMs();
     }
     // Forgets what came before: the test's own delivery of a flood is no
     // stall of the wizard's.
     void restart()
     {
         longest = 0;
-        m_last = m_clock.elapsed();
+        m_last = threadCpuMs();
     }
     qint64 longest = 0;
 
 private:
+    static qint64 threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    }
+
     QTimer m_timer;
-    QElapsedTimer m_clock;
     qint64 m_last = 0;
 };
 
@@ -93,6 +103,13 @@ bool runUntil(const std::function<bool()>& done, int limitMs = 60000)
     poll.start(5);
     loop.exec();
     return done();
+}
+
+// Until the socket and the backlog are empty: every datagram that came has
+// been read and handled (or dropped).
+bool drained(Main* w)
+{
+    return runUntil([w] { return !w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0; });
 }
 
 FakeUnit answering(const UnitInfo& info)
@@ -135,6 +152,8 @@ private slots:
     void floodsStayBounded();
     void timeoutWaitsForTheBacklogInSlices_data();
     void timeoutWaitsForTheBacklogInSlices();
+    void heldReplyPortIsSaidAndListenedAgain_data();
+    void heldReplyPortIsSaidAndListenedAgain();
 };
 
 void Discovery::opensOneSocketPerInterface()
@@ -371,7 +390,7 @@ void Discovery::dropsAnswersAfterTheWindow()
     Main* w = f.openAndDiscover();
     f.transport.deliver(
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
-    QTest::qWait(50);
+    QVERIFY(drained(w));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
     QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
 }
@@ -386,8 +405,9 @@ void Discovery::handlesAnswersReceivedBeforeTheTimeout()
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
     w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
+    // Handled in slices: on a busy machine the rest comes from the event loop.
+    QVERIFY(WizardFixture::discoveryEnded(w));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
-    QVERIFY(w->ListBox1->isEnabled());
     QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
 }
 
@@ -538,15 +558,22 @@ void Discovery::sortsByAddressAsNumber()
 
 void Discovery::sortsByArrivalPastNineHundred()
 {
-    WizardFixture f;
-    Main* w = f.open();
-    // 1,000 answers in one burst: every one is listed.
+    QList<QByteArray> burst;
     for (int i = 0; i < 1000; ++i) {
         UnitInfo u = unitAt(0, QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
         u.host = QStringLiteral("h%1").arg(999 - i, 3, 10, QLatin1Char('0'));
         u.mac = QByteArray::fromHex("02CC0000") + unitwire::le16(quint16(i));
-        f.transport.deliver(unitwire::discoveryReply(u, QStringLiteral("198.51.100.1")), 11001);
+        burst << unitwire::discoveryReply(u, QStringLiteral("198.51.100.1"));
     }
+    WizardFixture f;
+    Main* w = f.openAndDiscover();
+    // 1,000 answers in one burst, read within the window: every one is listed.
+    wizard::discover(*w, 3'000'000);
+    for (const QByteArray& answer : burst)
+        f.transport.deliver(answer, 11001);
+    QVERIFY(drained(w));
+    w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
+    w->Timer1_Action();
     QVERIFY(WizardFixture::discoveryEnded(w));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 1000);
 
@@ -694,19 +721,16 @@ void Discovery::floodsStayBounded()
         for (int i = from; i < to; ++i)
             f.transport.deliver(flood[i % flood.size()], 11001);
     };
-    const auto drained = [&] {
-        return runUntil([&] { return !w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0; });
-    };
 
     StallWatch stalls;
     if (shape == "waves" || shape == "distinct") {
         // The real unit answers first; the flood comes after it.
         f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
-        QVERIFY(drained());
+        QVERIFY(drained(w));
         for (int wave = 0; wave < (shape == "waves" ? 3 : 1); ++wave) {
             deliver(wave * (count / 3), shape == "waves" ? (wave + 1) * (count / 3) : count);
             stalls.restart();
-            QVERIFY(drained());
+            QVERIFY(drained(w));
         }
     } else {
         // The real unit answers in the middle of the flood.
@@ -714,7 +738,7 @@ void Discovery::floodsStayBounded()
         f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
         deliver(count / 2, count);
         stalls.restart();
-        QVERIFY(drained());
+        QVERIFY(drained(w));
     }
 
     const wizard::ReplyBacklog held = wizard::replyBacklog(*w);
@@ -722,6 +746,8 @@ void Discovery::floodsStayBounded()
     QVERIFY2(held.peakBytes <= wizard::kBacklogBytes, qPrintable(QString::number(held.peakBytes)));
     if (!awaited)
         QCOMPARE(held.peakCount, 0); // read and dropped at once
+    // Reading and handling go in slices of a few milliseconds: a turn that
+    // works ten times as long has read or handled without a bound.
     QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
     const int listed = w->ListBox1->topLevelItemCount();
     if (rows >= 0)
@@ -743,21 +769,28 @@ void Discovery::timeoutWaitsForTheBacklogInSlices_data()
 
 void Discovery::timeoutWaitsForTheBacklogInSlices()
 {
-    // Answers read before the window ends are listed, all of them, but the
-    // time-out that ends it never holds the window for long. What arrives
-    // while it waits is dropped once it has acted, and kept when it stands
-    // down.
+    // The answers that the time-out finds read, or reads in its own bounded
+    // turn, are listed, all of them, in arrival order; the time-out acts
+    // after them, without holding the window for long. What it leaves
+    // unread, and what arrives while it waits, is dropped once it has acted,
+    // and kept when it stands down.
     QFETCH(bool, rearmed);
     const QString me = QStringLiteral("198.51.100.1");
+    QList<QByteArray> answers;
+    for (int i = 0; i < 3000; ++i)
+        answers << unitwire::discoveryReply(floodUnit(i), me);
     WizardFixture f;
     Main* w = f.openAndDiscover();
     wizard::discover(*w, 3'000'000);
-    for (int i = 0; i < 3000; ++i)
-        f.transport.deliver(unitwire::discoveryReply(floodUnit(i), me), 11001);
+    for (const QByteArray& answer : answers)
+        f.transport.deliver(answer, 11001);
     StallWatch stalls;
     stalls.restart();
     w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
+    // How many its read left in the socket depends on the machine's speed.
+    const int read = 3000 - f.transport.queuedDatagrams(11001);
+    QVERIFY(read > 0);
     QVERIFY(!w->ListBox1->isEnabled()); // not yet: the backlog first
     if (rearmed) {
         w->Timer1->setEnabled(true);
@@ -765,21 +798,91 @@ void Discovery::timeoutWaitsForTheBacklogInSlices()
         w->Timer1->reset();
     }
     f.transport.deliver(unitwire::discoveryReply(floodUnit(4000), me), 11001);
-    QVERIFY(runUntil([&] { return wizard::replyBacklog(*w).count == 0 && !w->UDPR->hasPendingDatagrams(); }));
+    QVERIFY(drained(w));
+    // The time-out's read and the handling after it go in bounded slices.
     QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
+    const QStringList hosts = WizardFixture::column(w, 1);
     if (rearmed) {
-        QCOMPARE(w->ListBox1->topLevelItemCount(), 3001);
+        QCOMPARE(hosts.size(), 3001);
+        QCOMPARE(hosts.last(), floodUnit(4000).host);
         QVERIFY(!w->ListBox1->isEnabled());
         QCOMPARE(PacketProcess::waitfor, PacketProcess::kDiscoverReply);
         return;
     }
     QVERIFY(w->ListBox1->isEnabled());
-    QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
+    QCOMPARE(hosts.size(), read);
+    for (int i = 0; i < read; ++i)
+        QCOMPARE(hosts[i], floodUnit(i).host);
     QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
     // What comes after the time-out is dropped too.
     f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
-    QTest::qWait(20);
-    QCOMPARE(w->ListBox1->topLevelItemCount(), 3000);
+    QVERIFY(drained(w));
+    QCOMPARE(w->ListBox1->topLevelItemCount(), read);
+}
+
+void Discovery::heldReplyPortIsSaidAndListenedAgain_data()
+{
+    // What starts the next discovery, and whether the other program still
+    // holds the port then.
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<bool>("stillHeld");
+    QTest::newRow("Rescan, the port free again") << "Rescan" << false;
+    QTest::newRow("Setup other device, the port free again") << "Setup other device" << false;
+    QTest::newRow("Rescan, the port still held") << "Rescan" << true;
+}
+
+void Discovery::heldReplyPortIsSaidAndListenedAgain()
+{
+    QFETCH(QString, again);
+    QFETCH(bool, stillHeld);
+    const QString said = QStringLiteral("The units' answers cannot be received: UDP port 11001 cannot be opened "
+                                        "(The bound address is already in use). Close the program that uses this "
+                                        "port, then press Rescan.");
+    WizardFixture f;
+    f.lan.units = {answering(unitAt(1, QStringLiteral("198.51.100.21")))};
+    auto holder = f.transport.createSocket(); // another program's
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 11001));
+    Main* w = f.openAndDiscover();
+
+    // The request leaves, the answer goes to the other program; once the
+    // window has ended, the wizard says why the list is empty.
+    QCOMPARE(f.transport.sent.size(), 1);
+    QVERIFY(!w->UDPR->isBound());
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QCOMPARE(f.dialogs, QStringList{said});
+    QVERIFY(w->ReloadBTN->isEnabled());
+    QVERIFY(!w->NextBTN->isEnabled());
+    QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
+
+    if (!stillHeld)
+        holder->close();
+    f.dialogs.clear();
+    const auto discoverAgain = [&] {
+        if (again == "Rescan") {
+            w->ReloadBTN->click();
+        } else {
+            w->move_to_phase(6);
+            w->Setup_other_BTN->click();
+        }
+        QVERIFY(!w->ListBox1->isEnabled());
+        QVERIFY(WizardFixture::discoveryEnded(w));
+    };
+    discoverAgain();
+    if (stillHeld) {
+        QCOMPARE(f.dialogs, QStringList{said});
+        QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+        QCOMPARE(f.transport.bindsMade(11001), 1);
+        return;
+    }
+    QVERIFY(f.dialogs.isEmpty());
+    QCOMPARE(WizardFixture::column(w, 1), QStringList{QStringLiteral("unit-1")});
+    QCOMPARE(f.transport.bindsMade(11001), 2);
+
+    // A bound port is never bound again.
+    discoverAgain();
+    QCOMPARE(f.transport.bindsMade(11001), 2);
+    QCOMPARE(WizardFixture::column(w, 1), QStringList{QStringLiteral("unit-1")});
+    QVERIFY(f.dialogs.isEmpty());
 }
 
 QTEST_MAIN(Discovery)

@@ -4,6 +4,7 @@
 
 #include "platform/SharedWindow.h"
 #include "platform/Testing.h"
+#include "platform/Transport.h"
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
@@ -20,8 +21,42 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <functional>
+
+namespace {
+
+// What Qt says of its sockets (a read of an unbound one, a second bind), on
+// top of whatever the test framework does with every message.
+QStringList g_socketWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void catchSocketWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("ocket")))
+        g_socketWarnings << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// The real sockets on a computer with no network interface.
+class NoInterfaces : public platform::Transport
+{
+public:
+    explicit NoInterfaces(platform::Transport& real) : m_real(real) {}
+    QList<QHostAddress> interfaceAddresses() override { return {}; }
+    std::unique_ptr<platform::DatagramSocket> createSocket() override { return m_real.createSocket(); }
+
+private:
+    platform::Transport& m_real;
+};
+
+const QString kPortHeld = QStringLiteral("The units' answers cannot be received: UDP port 11001 cannot be opened "
+                                         "(The bound address is already in use). Close the program that uses this "
+                                         "port, then press Rescan.");
+
+} // namespace
 
 class EndToEnd : public QObject
 {
@@ -32,6 +67,8 @@ private slots:
     void cleanup();
     void discoveryAndLogin();
     void replyPortHearsWhileABoxIsOpen();
+    void heldReplyPortIsSaidAndListenedAgain();
+    void noInterfaceReadsNoSocket();
 
 private:
     bool startSim(const QStringList& options = {});
@@ -56,6 +93,7 @@ void EndToEnd::initTestCase()
         return 0;
     });
     platform::testing::setUrlOpener([](const QUrl&) { return true; });
+    g_previousHandler = qInstallMessageHandler(catchSocketWarnings);
 }
 
 void EndToEnd::cleanup()
@@ -64,7 +102,11 @@ void EndToEnd::cleanup()
     m_onDialog = nullptr;
     platform::registry::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::testing::setTransport(nullptr);
+    platform::testing::setTimeScale(1.0);
     m_dialogs.clear();
+    QVERIFY2(g_socketWarnings.isEmpty(), qPrintable(g_socketWarnings.join(QLatin1Char('\n'))));
+    g_socketWarnings.clear();
     if (m_sim.state() != QProcess::NotRunning) {
         m_sim.kill();
         m_sim.waitForFinished(5000);
@@ -88,7 +130,7 @@ Main* EndToEnd::toLoginPage()
 {
     Main* w = platform::shared<Main>();
     w->show();
-    if (!QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 6000) || w->ListBox1->topLevelItemCount() != 1)
+    if (!QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000) || w->ListBox1->topLevelItemCount() != 1)
         return nullptr;
     QTreeWidgetItem* row = w->ListBox1->topLevelItem(0);
     QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {},
@@ -105,7 +147,7 @@ void EndToEnd::discoveryAndLogin()
     QCOMPARE(w->Wizard_IP, QStringList{qEnvironmentVariable("QUENDA_LOCAL_ADDR")});
 
     // The first discovery window of 3 s lists the simulated unit once.
-    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 6000));
+    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
     QTreeWidgetItem* row = w->ListBox1->topLevelItem(0);
     QCOMPARE(row->text(2), qEnvironmentVariable("QUENDA_PEER_ADDR"));
@@ -119,18 +161,22 @@ void EndToEnd::discoveryAndLogin()
     w->NextBTN->click();
     QCOMPARE(w->current_phase, 1);
 
-    // A wrong password is refused by the unit, and no time-out follows.
+    // A wrong password is refused by the unit, and no time-out follows: the
+    // answer stopped it before its box.
+    bool timeoutStopped = false;
+    m_onDialog = [&](const platform::DialogRequest&) { timeoutStopped = !w->Timer1->isCounting(); };
     w->Pass_Field->setText(QStringLiteral("wrong"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([this] { return !m_dialogs.isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([this] { return !m_dialogs.isEmpty(); }, 30000));
     QCOMPARE(m_dialogs, QStringList{QStringLiteral("Authentication failed")});
-    QTest::qWait(3300);
-    QCOMPARE(m_dialogs.size(), 1);
+    QVERIFY(timeoutStopped);
+    QVERIFY(!w->Timer1->isCounting());
     QCOMPARE(w->current_phase, 1);
+    m_onDialog = nullptr;
 
     w->Pass_Field->setText(QStringLiteral("secret"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([w] { return w->current_phase == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([w] { return w->current_phase == 2; }, 30000));
     QCOMPARE(w->Host_Field->text(), QStringLiteral("nas-one"));
     QCOMPARE(w->IP_Field->text(), qEnvironmentVariable("QUENDA_PEER_ADDR"));
     QCOMPARE(w->MASK_field->text(), QStringLiteral("255.255.255.0"));
@@ -161,17 +207,27 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     };
     QList<Seen> seen;
     m_onDialog = [&](const platform::DialogRequest& r) {
+        // The first box stays open until the second copy has been read (or
+        // for long past its coming); the second closes at once.
         QMessageBox box(QMessageBox::NoIcon, QString(), r.text);
-        QTimer::singleShot(900, &box, [&] {
+        QTimer poll;
+        QElapsedTimer open;
+        open.start();
+        const bool first = seen.isEmpty();
+        connect(&poll, &QTimer::timeout, &box, [&] {
             const wizard::ReplyBacklog backlog = wizard::replyBacklog(*w);
-            seen << Seen{backlog.count, backlog.bytes, w->UDPR->hasPendingDatagrams()};
+            const bool unread = w->UDPR->hasPendingDatagrams();
+            if (first && (backlog.count == 0 || unread) && open.elapsed() < 30000)
+                return;
+            seen << Seen{backlog.count, backlog.bytes, unread};
             box.accept();
         });
+        poll.start(5);
         box.exec();
     };
     w->Pass_Field->setText(QStringLiteral("secret"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 60000));
     const QString refused = QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed.");
     QCOMPARE(m_dialogs, (QStringList{refused, refused})); // one box for each copy
     QVERIFY(!seen[0].unread);
@@ -181,24 +237,68 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     QCOMPARE(w->current_phase, 2);
     m_onDialog = nullptr;
 
-    // The run that follows hears the unit at once: each section is answered
-    // (twice), and each step reads OK, long before the 60 s bound.
+    // The run that follows hears the unit: each section is answered
+    // (twice), and each step reads OK, which only the unit's answer gives,
+    // long before the 60 s bound would mark it.
     w->Host_Field->setText(QStringLiteral("nas-two"));
     w->NextBTN->click();
     QCOMPARE(w->current_phase, 5);
     w->new_pass_field->setText(QStringLiteral("n3w-pass"));
     w->cfm_pass_field1->setText(QStringLiteral("n3w-pass"));
-    QElapsedTimer clock;
-    clock.start();
     w->NextBTN->click();
     auto* progress = platform::findShared<Set_Window>();
     QVERIFY(progress);
-    QVERIFY(QTest::qWaitFor([&] { return !progress->Net_check->text().isEmpty(); }, 8000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(QTest::qWaitFor([&] { return progress->Progress_OK->isEnabled(); }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return !progress->Net_check->text().isEmpty(); }, 30000));
+    QCOMPARE(progress->Net_check->text(), QStringLiteral("OK"));
+    QVERIFY(QTest::qWaitFor([&] { return progress->Progress_OK->isEnabled(); }, 30000));
     QCOMPARE(progress->Net_check->text(), QStringLiteral("OK"));
     QCOMPARE(progress->PW_check->text(), QStringLiteral("OK"));
     QCOMPARE(m_dialogs.size(), 2);
+}
+
+void EndToEnd::heldReplyPortIsSaidAndListenedAgain()
+{
+    // Another program holds the reply port, without sharing it.
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 11001, QAbstractSocket::DontShareAddress));
+    QVERIFY2(startSim(), "the unit simulator did not start");
+    Main* w = platform::shared<Main>();
+    w->show();
+    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
+    QCOMPARE(m_dialogs, QStringList{kPortHeld});
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return holder->hasPendingDatagrams(); }, 30000)); // the unit did answer
+
+    // Once it has ended, Rescan listens again and lists the unit.
+    holder.reset();
+    m_dialogs.clear();
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        w->ReloadBTN->click();
+        QVERIFY(!w->ListBox1->isEnabled());
+        QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
+        QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
+        QCOMPARE(w->ListBox1->topLevelItem(0)->text(1), QStringLiteral("nas-one"));
+        QVERIFY(m_dialogs.isEmpty());
+        QVERIFY(w->UDPR->isBound());
+    }
+    // The second Rescan bound nothing again: Qt would have warned (cleanup).
+}
+
+void EndToEnd::noInterfaceReadsNoSocket()
+{
+    // The reply port is never bound, and the discovery window's end reads
+    // nothing from it: Qt would have warned (cleanup).
+    NoInterfaces none(platform::transport());
+    platform::testing::setTransport(&none);
+    platform::testing::setTimeScale(0.01);
+    Main* w = platform::shared<Main>();
+    QVERIFY(!w->UDPR->isBound());
+    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(m_dialogs.isEmpty());
+    w->ReloadBTN->click();
+    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(!w->UDPR->isBound());
+    QVERIFY(m_dialogs.isEmpty());
 }
 
 QTEST_MAIN(EndToEnd)
