@@ -78,7 +78,6 @@ public:
     using QTreeWidget::QTreeWidget;
 
     void setSelectionRequired(bool required) { m_selectionRequired = required; }
-    bool selectionRequired() const { return m_selectionRequired; }
 
 signals:
     void rowAreaDoubleClicked();

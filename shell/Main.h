@@ -37,13 +37,14 @@ struct OutgoingDatagram
 // the command bar at the bottom. Reached through platform::shared<Main>().
 // The constructor lays the window out and creates every control with its
 // design settings and its event bindings; the behaviour behind the handlers
-// is the wizard's. Every control is a plain Qt widget named as the design
-// names it; geometry is in pixels of the 597 x 443 content area.
+// is the wizard's. Every control is a Qt widget or one of the shell's own
+// (shell/Controls.h), named as the design names it; geometry is in pixels of
+// the 597 x 443 content area.
 //
 // Event bindings (made once, in the constructor):
 // - QPushButton::clicked -> <name>_Action; a radio member turning on -> its
 //   array's _Action with the member's index.
-// - ListBox1 (QTreeWidget, one top-level item per row): itemClicked ->
+// - ListBox1 (shell::ListBox, one top-level item per row): itemClicked ->
 //   ListBox1_CellClick(row, column, x, y); a left double-click anywhere in
 //   the row area of the enabled list, on a row or beside the rows ->
 //   ListBox1_DoubleClick, once (shell::ListBox); a click on a heading -> ListBox1_SortColumn(column)
