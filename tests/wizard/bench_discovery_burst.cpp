@@ -3,7 +3,7 @@
 // request as 1,000 distinct units, back to back. Reports how many were
 // listed, how long their handling took and the longest stall of the event
 // loop meanwhile. Run it inside the namespace:
-//   tests/tools/netns-run build/tests/wizard/quenda-bench-discovery-burst [N]
+//   tests/tools/netns-run build-test/tests/wizard/quenda-bench-discovery-burst [N]
 
 #include "platform/SharedWindow.h"
 #include "platform/Testing.h"

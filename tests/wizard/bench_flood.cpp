@@ -17,13 +17,13 @@
 // mode, rate asked, rate sent, datagrams sent, peak RSS (MiB), longest stall
 // (ms), units listed, genuine unit listed, unit listed after the flood. Run
 // inside the namespace:
-//   QT_QPA_PLATFORM=offscreen tests/tools/netns-run build/tests/wizard/quenda-bench-flood largest 100000 4
+//   QT_QPA_PLATFORM=offscreen tests/tools/netns-run build-test/tests/wizard/quenda-bench-flood largest 100000 4
 // Every case:
 //   for shape in largest distinct junk; do
 //     for rate in 1000 100000; do
-//       QT_QPA_PLATFORM=offscreen tests/tools/netns-run build/tests/wizard/quenda-bench-flood $shape $rate 4
+//       QT_QPA_PLATFORM=offscreen tests/tools/netns-run build-test/tests/wizard/quenda-bench-flood $shape $rate 4
 //     done
-//     QT_QPA_PLATFORM=offscreen tests/tools/netns-run build/tests/wizard/quenda-bench-flood $shape 100000 4 idle
+//     QT_QPA_PLATFORM=offscreen tests/tools/netns-run build-test/tests/wizard/quenda-bench-flood $shape 100000 4 idle
 //   done
 
 #include "platform/SharedWindow.h"
