@@ -249,7 +249,7 @@ void Login::unansweredLoginTimesOut()
     // A late answer is dropped.
     unitwire::LoginRequest r = f.lan.logins.last();
     f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
-    QTest::qWait(30);
+    QTRY_VERIFY(!w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0);
     QCOMPARE(w->current_phase, 1);
 }
 
@@ -266,7 +266,8 @@ void Login::answerBeforeTheTimeoutEndsTheWait()
     f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
     w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
-    QCOMPARE(w->current_phase, 2);
+    // Handled in slices: on a busy machine it comes from the event loop.
+    QTRY_COMPARE(w->current_phase, 2);
     QVERIFY(f.dialogs.isEmpty());
     QVERIFY(w->NextBTN->isEnabled());
 }

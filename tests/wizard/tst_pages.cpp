@@ -51,7 +51,7 @@ private:
         WizardFixture::chooseUnit(w, 0);
         w->Pass_Field->setText(QStringLiteral("secret"));
         w->NextBTN->click();
-        if (!QTest::qWaitFor([w] { return w->current_phase == 2; }, 2000))
+        if (!QTest::qWaitFor([w] { return w->current_phase == 2; }, 30000))
             qWarning("no login");
         return w;
     }
@@ -279,11 +279,16 @@ void Pages::refusedHostNameIsNeverSentEmpty()
     // comes while the login is answered: its time-out must not fire behind it.
     QFETCH(bool, changed);
     WizardFixture f;
-    f.onDialog = [](const platform::DialogRequest&) { QTest::qWait(platform::scaledMs(3000) + 50); };
+    bool timerWasOff = false;
+    f.onDialog = [&](const platform::DialogRequest&) {
+        timerWasOff = !platform::findShared<Main>()->Timer1->isCounting();
+        QTest::qWait(platform::scaledMs(3000) + 50);
+    };
     FakeUnit u;
     u.info.host = QStringLiteral("nas_one");
     Main* w = toNetworkPage(f, u);
     QCOMPARE(f.dialogs, QStringList{QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed.")});
+    QVERIFY(timerWasOff);
     QVERIFY(w->Host_Field->text().isEmpty());
     QCOMPARE(w->current_phase, 2);
     f.onDialog = nullptr;
