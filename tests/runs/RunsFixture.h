@@ -9,6 +9,7 @@
 #include "platform/SharedWindow.h"
 #include "platform/Testing.h"
 #include "platform/TimeScale.h"
+#include "platform/Timer.h"
 #include "protocol/PacketProcess.h"
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -35,6 +37,11 @@ inline const QColor kDarkBlue(0x00, 0x00, 0x9B);
 
 inline constexpr char kOldPassword[] = "s3cret-old";
 inline constexpr char kNewPassword[] = "n3w-Pass";
+
+// How long a test waits for what the run does before it calls it lost: room
+// for a sanitizer build on a shared machine, many times slower than an idle
+// one. A run that hangs still fails.
+inline constexpr int kSlowMachineMs = 120000;
 
 // How a mark reads: its text, its colour (invalid: not checked) and whether it shows.
 struct MarkState
@@ -74,13 +81,18 @@ public:
 
     // Opens the wizard window on interfaces and sets it up as a login to a
     // unit at unitAddress would have left it, on the Change Password page.
+    // Null when the opening discovery window never ends.
     Main* open(const QList<QHostAddress>& interfaces, const QString& unitAddress)
     {
         net.addresses = interfaces;
         unit = std::make_unique<FakeUnit>(net);
         main = platform::shared<Main>();
-        // Let the opening discovery window end.
-        QTest::qWait(platform::scaledMs(3000) + 20);
+        // Its time-out must have acted before the run starts: a late one
+        // would put up "Operation timeout!" in the middle of the run.
+        if (!openingDiscoveryEnded()) {
+            qWarning("the opening discovery window never ended");
+            return nullptr;
+        }
 
         auto& t = PacketProcess::current_target;
         t.str_IP = unitAddress;
@@ -123,11 +135,27 @@ public:
         return window;
     }
 
+    // The window's time-out has fired and acted: nothing is awaited, the
+    // list takes clicks again.
+    bool openingDiscoveryEnded() const
+    {
+        return QTest::qWaitFor(
+            [m = main] {
+                return m && !m->Timer1->isCounting() && m->ListBox1->isEnabled() &&
+                       PacketProcess::waitfor == PacketProcess::kNothingAwaited;
+            },
+            kSlowMachineMs);
+    }
+
     // Requests of the configuration kind that went out, by section.
     int sectionsSent(int section) const { return unit ? unit->count(section) : 0; }
 
     void closeAll()
     {
+        // The hooks may hold a finished test's locals; nothing calls them now.
+        onDialog = nullptr;
+        if (unit)
+            unit->onInstall = nullptr;
         if (Main* m = platform::findShared<Main>())
             m->close();
         platform::registry::closeAll();
@@ -136,7 +164,6 @@ public:
         unit.reset();
         net.sent.clear();
         dialogs.clear();
-        onDialog = nullptr;
     }
 
     platform::FakeTransport net;

@@ -3,6 +3,7 @@
 #include "RunsFixture.h"
 
 #include "wizard/Runs.h"
+#include "wizard/Wizard.h"
 
 #include "platform/Thread.h"
 
@@ -113,6 +114,7 @@ private slots:
         QFETCH(QString, pwMark);
 
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         fx.unit->network = answerFor(net);
         fx.unit->password = answerFor(pw);
         PacketProcess::current_target.chg_net = chgNet;
@@ -126,7 +128,7 @@ private slots:
         } else { // nothing to send: done at once
             QVERIFY(!main->Exec_Thread->isRunning());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), kSlowMachineMs);
 
         const auto colorOf = [](const QString& mark) {
             return mark == "OK" ? kDarkGreen : mark == "Failed" ? kRed : kDarkBlue;
@@ -161,13 +163,17 @@ private slots:
     void replyBeforeTheWait()
     {
         Main* main = fx.open({kLocal, kSecond}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
+        // The wait's full bound of 60 s: a lost wake-up holds the run for
+        // all of it, however fast or slow the machine.
+        platform::testing::setTimeScale(1.0);
         fx.unit->firstCopyOnly = true;
         PacketProcess::current_target.chg_net = true;
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
+        // Woken by the reply, long before the wait's bound.
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 30000);
         QCOMPARE(fx.sectionsSent(1), 2);
         verifyMark(window->Net_check, "OK", kDarkGreen);
-        // Woken by the reply, long before the wait's bound.
         QVERIFY(fx.clock.elapsed() < platform::scaledMs(60000));
     }
 
@@ -176,10 +182,11 @@ private slots:
     void lateRepliesAfterTheRun()
     {
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         fx.unit->network = ConfAnswer{true, 1, QStringLiteral("198.51.100.40"), 0, false};
         PacketProcess::current_target.chg_net = true;
         fx.startRun<Set_Window>(main->Exec_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
         QVERIFY(main->Browser_BTN->isEnabled());
 
@@ -189,7 +196,10 @@ private slots:
                                                     {0x0100, QByteArray(1, 1)},
                                                     {0x0201, unitwire::ipBytes(QStringLiteral("198.51.100.99"))}}})
             fx.net.deliver(makeReply(2, 4, kLocal, key, late), 11001);
-        QTest::qWait(50);
+        // Read off the port and then handled or dropped: only then has the
+        // window had its chance to take them.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.net.queuedDatagrams(11001) == 0 && wizard::replyBacklog(*main).count == 0,
+                                 kSlowMachineMs);
         QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
         QVERIFY(main->Browser_BTN->isEnabled());
     }
@@ -199,11 +209,12 @@ private slots:
     void staleWakeUpIsCleared()
     {
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         fx.unit->network = std::nullopt;
         PacketProcess::current_target.chg_net = true;
         runs::configurationReplied().raise();
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Exec_Thread->isRunning(), kSlowMachineMs);
         verifyMark(window->Net_check, "Failed", kRed);
         QVERIFY(fx.clock.elapsed() >= platform::scaledMs(60000));
     }
@@ -213,15 +224,16 @@ private slots:
     void closeDuringTheWait()
     {
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         platform::testing::setTimeScale(1.0);
         fx.unit->network = std::nullopt;
         PacketProcess::current_target.chg_net = true;
         fx.setPasswordChange(true);
         QPointer<Set_Window> window = fx.startRun<Set_Window>(main->Exec_Thread);
         QPointer<platform::Thread> worker = main->Exec_Thread;
-        QTest::qWait(20);
+        // The request is built a step at a time, giving way between steps.
+        QTRY_COMPARE_WITH_TIMEOUT(fx.sectionsSent(1), 1, kSlowMachineMs);
         QVERIFY(worker->isRunning());
-        QCOMPARE(fx.sectionsSent(1), 1);
         main->close();
         QTRY_VERIFY(!fx.main);
         QVERIFY(!worker);
@@ -246,6 +258,7 @@ private slots:
         QFETCH(bool, initialise);
         // A check that fails on the loopback at once: nothing listens on port 1.
         Main* main = fx.open({kLocal}, QStringLiteral("127.0.0.1"));
+        QVERIFY(main);
         PacketProcess::current_target.http_port = 1;
         main->Upgrade_radio_btn[initialise ? 0 : 1]->setChecked(true);
         main->new_pass_field->setText(kNewPassword);
@@ -253,7 +266,7 @@ private slots:
         main->NextBTN_Action();
         platform::Thread* worker = initialise ? main->CFG_Thread : main->Exec_Thread;
         QVERIFY(worker->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!worker->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!worker->isRunning(), kSlowMachineMs);
         QCOMPARE(fx.sectionsSent(4), 1);
         QVERIFY(PacketProcess::current_target.chg_pw);
         if (initialise) {
@@ -292,6 +305,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(bool, green);
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         FW_Window* window = platform::shared<FW_Window>();
         for (int p : percents)
             main->FTP1_Progress(p);
@@ -305,6 +319,7 @@ private slots:
     void ftpErrorIsRecordedBeforeItsMessage()
     {
         Main* main = fx.open({kLocal}, QStringLiteral("198.51.100.2"));
+        QVERIFY(main);
         main->FTP_DONE = false;
         main->FTP_Success = true;
         bool successWhileShown = true;

@@ -98,6 +98,7 @@ private slots:
         FtpServer ftp;
         QVERIFY(ftp.isListening());
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         auto& t = PacketProcess::current_target;
         t.http_port = web.port();
         t.chg_net = true;
@@ -111,7 +112,7 @@ private slots:
         QVERIFY(!window->Progress_OK->isEnabled());
         LabelWatch install(window->Install_chk);
         LabelWatch restart(window->Restart_chk);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         install.sample();
         restart.sample();
 
@@ -181,9 +182,10 @@ private slots:
         }
         FtpServer ftp;
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = port;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
 
         QCOMPARE(markOf(window->Net_check).text, "Skipped");
         QCOMPARE(markOf(window->PW_check).text, "Skipped");
@@ -220,9 +222,10 @@ private slots:
             QVERIFY(web->port() == 80);
         }
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = web->port();
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         const QByteArray request = web->lastRequest();
         QVERIFY2(request.startsWith("GET / HTTP/1.1\r\n"), request.constData());
@@ -264,11 +267,12 @@ private slots:
         if (!passReply.isEmpty())
             ftp.replies.insert("PASS", passReply);
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         main->FTP_DONE = true;
         main->FTP_Success = true;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
 
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         QCOMPARE(markOf(window->UP_chk).text, "Failed");
@@ -305,6 +309,7 @@ private slots:
         WebPage web(200);
         FtpServer ftp;
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         fx.unit->install = answers;
         // The install's ticks need no network round trip: count them faster.
@@ -314,7 +319,7 @@ private slots:
         main->control_buttons(0, 0, 0); // as "End" leaves the command bar
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         LabelWatch install(window->Install_chk);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
 
         QCOMPARE(markOf(window->UP_chk).text, "OK");
         QCOMPARE(markOf(window->Install_chk).text, "Failed");
@@ -343,12 +348,13 @@ private slots:
         WebPage web(200);
         FtpServer ftp;
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         fx.setPasswordChange(true);
         fx.unit->password = std::nullopt;
         fx.unit->install = {InstallAnswer{1, 1, 20}};
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
         QVERIFY(fx.clock.elapsed() >= platform::scaledMs(3000 + 60000));
@@ -387,6 +393,7 @@ private slots:
         QFETCH(QString, expected);
         WebPage web(200, QHostAddress(expected));
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         auto& t = PacketProcess::current_target;
         t.set_IP = entered;
         t.http_port = web.port();
@@ -396,7 +403,7 @@ private slots:
                                                        : ConfAnswer{true, 1, netReplyAddress, 0, false};
         fx.unit->password = ConfAnswer{}; // accepted, no address
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(QString(t.set_IP), expected);
         QCOMPARE(window->CHK_IP_TEXT->toolTip(), expected);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
@@ -422,6 +429,7 @@ private slots:
         if (step == "upload")
             ftp.connectBack = false;
         Main* main = fx.open({kLocal}, kUnit);
+        QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         fx.unit->install = step == "install" ? QList<InstallAnswer>{{1, 0, 10}} : QList<InstallAnswer>{{1, 1, 10}};
         QPointer<FW_Window> window = fx.startRun<FW_Window>(main->CFG_Thread);
@@ -434,7 +442,7 @@ private slots:
                 return window && window->Install_chk->text().endsWith("seconds");
             return window && !window->Restart_chk->isHidden();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(), kSlowMachineMs);
         const int sent = fx.net.sent.size();
         main->close();
         QTRY_VERIFY(!fx.main);
