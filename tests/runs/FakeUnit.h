@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace runs_test {
 
@@ -81,6 +82,10 @@ public:
     explicit FakeUnit(platform::FakeTransport& net) : m_net(net)
     {
         m_net.peer = [this](const platform::FakeTransport::Sent& s) { onSent(s); };
+        QObject::connect(&m_gate, &QTimer::timeout, [this] {
+            if (answerInstallWhen && answerInstallWhen())
+                sendHeld();
+        });
     }
     ~FakeUnit() { m_net.peer = nullptr; }
 
@@ -92,6 +97,9 @@ public:
     // Install answers, sent in order after the install request.
     QList<InstallAnswer> install = {InstallAnswer{}};
     std::function<void()> onInstall;
+    // When set, the install answers wait until it holds; their delays count
+    // from then.
+    std::function<bool()> answerInstallWhen;
 
     QList<Request> requests;
 
@@ -132,9 +140,20 @@ private:
                 QList<Attr> attrs{{0x0100, QByteArray(1, char(a.result))},
                                   {0x0203, QByteArray(1, 1)},
                                   {0x050B, QByteArray(1, char(a.status))}};
-                send(makeReply(5, 2, req->from, req->key, attrs), a.delayMs);
+                m_held << Held{makeReply(5, 2, req->from, req->key, attrs), a.delayMs};
             }
+            if (answerInstallWhen)
+                m_gate.start(1);
+            else
+                sendHeld();
         }
+    }
+
+    void sendHeld()
+    {
+        m_gate.stop();
+        for (const Held& h : std::exchange(m_held, {}))
+            send(h.reply, h.delayMs);
     }
 
     void answerConf(const Request& req, const ConfAnswer& a)
@@ -154,7 +173,15 @@ private:
         QTimer::singleShot(delayMs, [net = &m_net, reply] { net->deliver(reply, 11001); });
     }
 
+    struct Held
+    {
+        QByteArray reply;
+        int delayMs = 0;
+    };
+
     platform::FakeTransport& m_net;
+    QList<Held> m_held;
+    QTimer m_gate;
 };
 
 } // namespace runs_test

@@ -154,8 +154,10 @@ public:
     {
         // The hooks may hold a finished test's locals; nothing calls them now.
         onDialog = nullptr;
-        if (unit)
+        if (unit) {
             unit->onInstall = nullptr;
+            unit->answerInstallWhen = nullptr;
+        }
         if (Main* m = platform::findShared<Main>())
             m->close();
         platform::registry::closeAll();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -112,6 +113,8 @@ private slots:
         QVERIFY(!window->Progress_OK->isEnabled());
         LabelWatch install(window->Install_chk);
         LabelWatch restart(window->Restart_chk);
+        // The unit answers once the install's counter has begun.
+        fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         install.sample();
         restart.sample();
@@ -312,13 +315,29 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         fx.unit->install = answers;
-        // The install's ticks need no network round trip: count them faster.
-        fx.unit->onInstall = [] { platform::testing::setTimeScale(0.005); };
-        // The user takes longer over a box than the install's time-out lasts.
-        fx.onDialog = [](const platform::DialogRequest&) { QTest::qWait(int(60000 * kScale) + 100); };
+        // Due when the install's time-out is: started just after it, as long.
+        QTimer timeoutDue;
+        timeoutDue.setSingleShot(true);
+        timeoutDue.setTimerType(Qt::PreciseTimer);
+        bool timeoutHasCome = false;
+        connect(&timeoutDue, &QTimer::timeout, [&timeoutHasCome] { timeoutHasCome = true; });
+        fx.unit->onInstall = [&timeoutDue] {
+            timeoutDue.start(platform::scaledMs(60000));
+            // The install's ticks need no network round trip: count them faster.
+            platform::testing::setTimeScale(0.005);
+        };
+        // The user takes longer over a box than the install's time-out lasts:
+        // it stays up until that time-out is due.
+        fx.onDialog = [&timeoutHasCome](const platform::DialogRequest&) {
+            // Should it never come, the check after the run says so.
+            (void)QTest::qWaitFor([&timeoutHasCome] { return timeoutHasCome; }, kSlowMachineMs);
+        };
+        QSignalSpy timeouts(main->Timer1, &platform::Timer::action);
         main->control_buttons(0, 0, 0); // as "End" leaves the command bar
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         LabelWatch install(window->Install_chk);
+        // The unit answers once the install's counter has begun.
+        fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
 
         QCOMPARE(markOf(window->UP_chk).text, "OK");
@@ -333,11 +352,11 @@ private slots:
         QVERIFY(!main->ReloadBTN->isEnabled());
         QVERIFY(!main->NextBTN->isEnabled());
         QVERIFY(!main->EndBTN->isEnabled());
-        if (message == "Authentication failed") {
-            // The step is over: its time-out, still armed, reports nothing more.
-            QTest::qWait(int(60000 * kScale) + 100); // armed at the first scale
-            QCOMPARE(fx.dialogs, QStringList{message});
-        }
+        // Once it is due, the time-out has acted only where nothing answered:
+        // an answer, a refusal too, stops it, and the step's end leaves none.
+        QTRY_VERIFY_WITH_TIMEOUT(timeoutHasCome, kSlowMachineMs);
+        QCOMPARE(timeouts.count(), message == "Operation timeout!" ? 1 : 0);
+        QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     // A password section the unit never answers is no success: the step reads
