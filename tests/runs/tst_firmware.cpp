@@ -61,6 +61,26 @@ QString requestPassword(const Request& r)
 {
     return QString::fromUtf8(r.value(0x0103));
 }
+
+// The check and the upload are real network work on this machine: their
+// time-outs (5 s, and 10 s without progress) keep their full length however
+// slow it is. The scale goes to 1 as the check starts (the run shows the
+// address it checks just before) and back once the server has the whole
+// image, before the install's time-out is armed.
+class NetworkStepsAtFullLength : public QObject
+{
+public:
+    NetworkStepsAtFullLength() { QCoreApplication::instance()->installEventFilter(this); }
+    static void uploadEnded() { platform::testing::setTimeScale(kScale); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange && watched->objectName() == u"CHK_IP_TEXT")
+            platform::testing::setTimeScale(1.0);
+        return false;
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(QList<runs_test::InstallAnswer>)
@@ -98,6 +118,7 @@ private slots:
         WebPage web(200);
         FtpServer ftp;
         QVERIFY(ftp.isListening());
+        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         auto& t = PacketProcess::current_target;
@@ -204,8 +225,8 @@ private slots:
         QVERIFY(fx.net.sent.isEmpty()); // nothing changed, nothing sent
         QVERIFY(window->Progress_OK->isEnabled());
         QVERIFY(fx.dialogs.isEmpty());
-        if (status == 0) // bounded by the check's time-out
-            QVERIFY(fx.clock.elapsed() >= platform::scaledMs(5000));
+        if (status == 0) // bounded by the check's time-out, at its full length
+            QVERIFY(fx.clock.elapsed() >= 5000);
     }
 
     // The page's address: the port stands in it only when it is not 80.
@@ -311,6 +332,7 @@ private slots:
         QFETCH(QString, message);
         WebPage web(200);
         FtpServer ftp;
+        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
@@ -366,17 +388,19 @@ private slots:
     {
         WebPage web(200);
         FtpServer ftp;
+        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
         fx.setPasswordChange(true);
         fx.unit->password = std::nullopt;
         fx.unit->install = {InstallAnswer{1, 1, 20}};
+        const int pauseAndBound = platform::scaledMs(3000 + 60000);
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
-        QVERIFY(fx.clock.elapsed() >= platform::scaledMs(3000 + 60000));
+        QVERIFY(fx.clock.elapsed() >= pauseAndBound);
         QCOMPARE(PacketProcess::current_PW, kOldPassword);
         QCOMPARE(fx.unit->installCount(), 1);
         for (const Request& r : fx.unit->requests)
@@ -445,6 +469,7 @@ private slots:
         QFETCH(QString, step);
         WebPage web(step == "check" ? 0 : 200);
         FtpServer ftp;
+        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         if (step == "upload")
             ftp.connectBack = false;
         Main* main = fx.open({kLocal}, kUnit);
@@ -474,6 +499,7 @@ private slots:
 private:
     RunsFixture fx;
     QByteArray m_image;
+    NetworkStepsAtFullLength m_fullLength;
 };
 
 QTEST_MAIN(FirmwareRunTest)
