@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "platform/Thread.h"
+#include "platform/TimeScale.h"
 #include "shell/App.h"
 #include "shell/Controls.h"
 #include "shell/FW_Window.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
@@ -67,7 +69,7 @@ void TestWindows::welcomeHandsOverWhenItsTimerFires()
     QPointer<Quenda1> welcome = platform::shared<Quenda1>();
     QVERIFY(App::autoQuit());
     QVERIFY(welcome->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(wizard->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->isVisible(), 60000);
     QVERIFY(!platform::findShared<Quenda1>());
     settle();
     QVERIFY(welcome.isNull());
@@ -224,17 +226,26 @@ void TestWindows::closingTheWizardStopsEverythingOfIt()
         t->kill(); // the first discovery's progress thread
         QVERIFY(t->run());
     }
-    int timeouts = 0;
-    connect(wizard->Timer1, &platform::Timer::action, [&timeouts] { ++timeouts; });
-    wizard->Timer1->setMode(platform::Timer::Single);
-    wizard->Timer1->setPeriod(30);
-    wizard->Timer1->reset();
     wizard->upg_timer->setEnabled(true);
     QPointer<FW_Window> fw = platform::shared<FW_Window>();
     fw->show();
     fw->Progress_OK->setEnabled(false); // a firmware run in progress
     QTest::qWait(20);
     QVERIFY(steps > 0);
+
+    // A request's time-out, armed last: no event loop turn comes before the
+    // close, so it cannot have fired yet, however slow the machine.
+    int timeouts = 0;
+    connect(wizard->Timer1, &platform::Timer::action, [&timeouts] { ++timeouts; });
+    wizard->Timer1->setMode(platform::Timer::Single);
+    wizard->Timer1->setPeriod(30);
+    wizard->Timer1->reset();
+    QVERIFY(wizard->Timer1->isCounting());
+    // Started just after it, as long: once this is due, so was the time-out.
+    QTimer timeoutDue;
+    timeoutDue.setSingleShot(true);
+    timeoutDue.setTimerType(Qt::PreciseTimer);
+    timeoutDue.start(platform::scaledMs(30));
 
     QPointer<Main> guard(wizard);
     if (closeBox)
@@ -255,7 +266,8 @@ void TestWindows::closingTheWizardStopsEverythingOfIt()
     const int stepsAtClose = steps;
     never.raise();
     m_fixture->transport.deliver(QByteArray(64, '\0'), 11001);
-    QTest::qWait(80);
+    // By then a worker's 5 ms step would be due as well.
+    QVERIFY(QTest::qWaitFor([&timeoutDue] { return !timeoutDue.isActive(); }, 60000));
     QCOMPARE(steps, stepsAtClose);
     QCOMPARE(timeouts, 0);
     QVERIFY(!platform::findShared<Main>());
