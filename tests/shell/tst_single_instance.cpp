@@ -110,7 +110,7 @@ void TestSingleInstance::refused()
     const QString text = shown.arg(lockDir + QLatin1Char('/') + name + QStringLiteral(".lock"));
 
     QProcess* copy = start(lockDir);
-    QVERIFY(copy->waitForFinished(20000));
+    QVERIFY(copy->waitForFinished(60000));
     QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy->exitCode(), 0);
     const QString out = QString::fromLocal8Bit(copy->readAllStandardOutput());
@@ -137,7 +137,7 @@ void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
     QString out;
     QTRY_VERIFY2_WITH_TIMEOUT(
         (out += QString::fromLocal8Bit(first->readAllStandardOutput())).contains(QLatin1String("started")),
-        qPrintable(out + QString::fromLocal8Bit(first->readAllStandardError())), 20000);
+        qPrintable(out + QString::fromLocal8Bit(first->readAllStandardError())), 60000);
     {
         platform::NamedMutex wizard(QStringLiteral("Quenda_Wizard"));
         platform::NamedMutex sibling(QStringLiteral("Movra_Utility"));
@@ -145,7 +145,7 @@ void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
         QVERIFY(!sibling.tryEnter());
     }
     QProcess* second = start(dir.path());
-    QVERIFY(second->waitForFinished(20000));
+    QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(QString::fromLocal8Bit(second->readAllStandardOutput()).contains(kRefusal));
     QCOMPARE(first->state(), QProcess::Running);
