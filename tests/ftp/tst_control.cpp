@@ -553,9 +553,13 @@ private slots:
         QTest::addColumn<bool>("connectBack");
         QTest::addColumn<QString>("silentFrom"); // the status from which the server leaves the client waiting
         QTest::addColumn<QString>("lastCommand");
-        QTest::newRow("reply ends in LF alone") << "220 ready\n" << true << "Connecting" << "";
-        QTest::newRow("server says nothing") << "" << true << "Connecting" << "";
-        QTest::newRow("server never connects back") << "220 ready\r\n" << false << "Sending file: f.bin"
+        QTest::newRow("reply ends in LF alone") << "220 ready\n"
+                                                << true << "Connecting"
+                                                << "";
+        QTest::newRow("server says nothing") << "" << true << "Connecting"
+                                             << "";
+        QTest::newRow("server never connects back") << "220 ready\r\n"
+                                                    << false << "Sending file: f.bin"
                                                     << "STOR f.bin";
     }
     void timeouts()
@@ -572,6 +576,7 @@ private slots:
         EventLog log(&client);
         setUp(client, server, {path});
         QElapsedTimer clock;
+        qint64 silence = -1; // from the silent step to the end
         connect(&client, &FTPUploadSocket::StatusChange, this, [&](const QString& status) {
             if (status != silentFrom)
                 return;
@@ -579,9 +584,9 @@ private slots:
             client.ResetTimer();
             clock.start();
         });
+        connect(&client, &FTPUploadSocket::Done, this, [&] { silence = clock.isValid() ? clock.elapsed() : -1; });
         QVERIFY(runUpload(client, log));
-        QVERIFY(clock.isValid());
-        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(silence >= 195, qPrintable(QString::number(silence)));
         QCOMPARE(log.errors, QStringList{"Connection Timeout"});
         QCOMPARE(server.commands.isEmpty() ? QString() : server.commands.last(), lastCommand);
         QCOMPARE(log.done, 1);
@@ -695,17 +700,17 @@ private slots:
         setUp(client, server, {path});
         platform::testing::setTimeScale(100); // the inactivity timer stays out of the way of the three connections
         client.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains("STOR f.bin"), kIdleMs);
+        QVERIFY(QTest::qWaitFor([&] { return server.commands.contains("STOR f.bin"); }, kIdleMs));
 
         QTcpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress("127.0.0.2")));
         stranger.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState, kIdleMs);
+        QVERIFY(QTest::qWaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
         QVERIFY(stranger.readAll().isEmpty());
 
         QTcpSocket otherAddress;
         otherAddress.connectToHost(QHostAddress("127.0.0.3"), client.DataPort);
-        QTRY_COMPARE_WITH_TIMEOUT(otherAddress.state(), QAbstractSocket::UnconnectedState, kIdleMs);
+        QVERIFY(QTest::qWaitFor([&] { return otherAddress.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
         QCOMPARE(otherAddress.error(), QAbstractSocket::ConnectionRefusedError);
         QCOMPARE(log.done, 0);
 
@@ -713,11 +718,11 @@ private slots:
         QByteArray received;
         connect(&genuine, &QTcpSocket::readyRead, this, [&] { received += genuine.readAll(); });
         genuine.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QTRY_COMPARE_WITH_TIMEOUT(genuine.state(), QAbstractSocket::UnconnectedState, kIdleMs);
+        QVERIFY(QTest::qWaitFor([&] { return genuine.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
         received += genuine.readAll();
         QVERIFY(received == bytes);
         server.send("226 Transfer complete.\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(log.done, 1, kIdleMs);
+        QVERIFY(QTest::qWaitFor([&] { return log.done == 1; }, kIdleMs));
         QCOMPARE(log.errors, QStringList());
     }
 

@@ -88,7 +88,7 @@ private slots:
         Thread t;
         t.setBody([] { platform::sleep(3600000); }); // an hour becomes 360 ms
         t.run();
-        QTRY_VERIFY_WITH_TIMEOUT(!t.isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !t.isRunning(); }, kPatienceMs));
     }
 
     void killUnwindsSleepingThreadAndCancelsItsWakeUp()
@@ -229,13 +229,13 @@ private slots:
         t.setBody([&] { result = platform::waitForSignal(&source, &QTimer::timeout, 2000) ? 1 : 0; });
         source.start(20);
         t.run();
-        QTRY_COMPARE_WITH_TIMEOUT(result, 1, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return result == 1; }, kPatienceMs));
 
         result = -1;
         QElapsedTimer clock;
         clock.start();
         t.run(); // nothing emits now
-        QTRY_COMPARE_WITH_TIMEOUT(result, 0, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return result == 0; }, kPatienceMs));
         QVERIFY(clock.elapsed() >= 2000 - 1);
         QVERIFY(!platform::waitForSignal(&source, &QTimer::timeout, 10)); // main context cannot wait
     }
@@ -318,7 +318,7 @@ private slots:
             after = true;
         });
         t.run();
-        QTRY_VERIFY_WITH_TIMEOUT(after, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return after; }, kPatienceMs));
         QCOMPARE(shownText, QStringLiteral("<i>unit</i>"));
         QCOMPARE(format, Qt::PlainText);
     }

@@ -74,9 +74,9 @@ private slots:
         QSignalSpy spy(&t, &Timer::action);
         t.setPeriod(100);
         t.setMode(Timer::Single);
-        QTest::qSleep(30); // mid-countdown: with no event loop running it cannot end before the change
+        QTest::qSleep(30);  // mid-countdown: with no event loop running it cannot end before the change
         t.setPeriod(kHour); // the running countdown keeps its end
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
     }
 
     void resetRestartsTheCountdown()
@@ -91,7 +91,7 @@ private slots:
         QElapsedTimer sinceReset;
         sinceReset.start();
         t.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
         QVERIFY2(sinceReset.elapsed() >= 95, qPrintable(QString::number(sinceReset.elapsed())));
     }
 
@@ -103,7 +103,7 @@ private slots:
         t.setMode(Timer::Single);
         t.setPeriod(20);
         t.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
     }
 
     void timeScaleAppliesToPeriods()
@@ -113,7 +113,7 @@ private slots:
         QSignalSpy spy(&t, &Timer::action);
         t.setPeriod(kHour); // 360 ms
         t.setMode(Timer::Single);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
     }
 };
 
