@@ -397,10 +397,13 @@ private slots:
         fx.unit->install = {InstallAnswer{1, 1, 20}};
         const int pauseAndBound = platform::scaledMs(3000 + 60000);
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
+        // The step's mark comes after the pause and the whole bound; the
+        // run's end alone would not tell, with the restart's count after it.
+        QVERIFY(QTest::qWaitFor([window] { return !window->PW_check->isHidden(); }, kSlowMachineMs));
+        QVERIFY(fx.clock.elapsed() >= pauseAndBound);
         QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
-        QVERIFY(fx.clock.elapsed() >= pauseAndBound);
         QCOMPARE(PacketProcess::current_PW, kOldPassword);
         QCOMPARE(fx.unit->installCount(), 1);
         for (const Request& r : fx.unit->requests)
