@@ -84,11 +84,12 @@ inline bool waitForDone(FTPUploadSocket* client, int idleMs = kIdleMs)
 }
 
 // The first of `count` consecutive ports for the client's data connections
-// (it counts one up for each further file), fresh on every call. They lie
-// outside the system's range of ephemeral ports, so no connection the test
-// makes (its control connection, the server's connection back) can hold one
-// or leave one in TIME_WAIT; inside the test's own network namespace nothing
-// else binds there either. Each is checked free as the client will listen.
+// (it counts one up for each further file). They lie outside the system's
+// range of ephemeral ports, so none of the test's other sockets (the control
+// connection, the server's connection back) ever takes one, and every call
+// hands out fresh ones, on which no earlier connection lies in TIME_WAIT;
+// inside the test's own network namespace nothing else binds there either.
+// Each is checked free the way the client will listen.
 inline quint16 dataPorts(int count)
 {
     int low = 32768, high = 60999;
