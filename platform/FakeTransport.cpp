@@ -19,10 +19,8 @@ public:
     // Fails as Qt's bind does, with Qt's words.
     bool bind(const QHostAddress& address, quint16 port) override
     {
-        if (m_bound) {
-            m_error = QStringLiteral("Unsupported socket operation");
-            return false;
-        }
+        if (m_bound)
+            return false; // Qt leaves its error as it was (and warns)
         if (port == 0)
             port = static_cast<quint16>(40000 + m_net->m_sockets.size());
         for (const auto& other : m_net->m_sockets) {

@@ -209,14 +209,10 @@ OutgoingDatagram broadcastDatagram(const QByteArray& data)
     return {QHostAddress(QHostAddress::Broadcast), kRequestPort, data};
 }
 
-bool listen(Main& w)
+void listen(Main& w)
 {
-    if (w.UDPR->isBound())
-        return true;
-    if (!w.UDPR->bind(QHostAddress::AnyIPv4, kReplyPort))
-        return false;
-    w.UDPR->setReceiveBufferSize(kReceiveBuffer);
-    return true;
+    if (!w.UDPR->isBound() && w.UDPR->bind(QHostAddress::AnyIPv4, kReplyPort))
+        w.UDPR->setReceiveBufferSize(kReceiveBuffer);
 }
 
 void discover(Main& w, int windowMs)

@@ -37,7 +37,7 @@ OutgoingDatagram broadcastDatagram(const QByteArray& data);
 // Binds the reply port, unless it is bound already. When it cannot be bound
 // (another program holds it), the end of the discovery window says so, and
 // every later discovery tries again.
-bool listen(Main& w);
+void listen(Main& w);
 
 // The discovery sequence: empties and disables the unit list, listens on
 // the reply port, broadcasts one discovery request through every interface
