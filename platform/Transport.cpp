@@ -1,6 +1,7 @@
 #include "platform/Transport.h"
 #include "platform/Testing.h"
 
+#include <QMetaMethod>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -38,21 +39,44 @@ Datagram DatagramSocket::receive(qint64 maxBytes)
 
 void DatagramSocket::socketReady()
 {
-    // Our own signal is still running; its reader is told again once it returns.
+    // Our own signal is still running; its reader is told again once it
+    // returns. With no one listening, telling again would never end.
     if (m_telling)
         return;
+    if (!listened()) {
+        m_unheard = true;
+        return;
+    }
     tell();
+}
+
+void DatagramSocket::connectNotify(const QMetaMethod& signal)
+{
+    // What came before the listener, which the socket below tells of no
+    // more, is told of like anything else.
+    if (m_unheard && signal == QMetaMethod::fromSignal(&DatagramSocket::readyRead))
+        tellSoon();
+}
+
+bool DatagramSocket::listened() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&DatagramSocket::readyRead));
 }
 
 void DatagramSocket::tell()
 {
     m_telling = true;
+    m_unheard = false;
     m_readSinceTold = false;
     QPointer<DatagramSocket> self(this);
     emit readyRead();
     if (!self)
         return;
     m_telling = false;
+    if (!listened()) {
+        m_unheard = true;
+        return;
+    }
     if (m_readSinceTold) {
         // Left by the reader, or arrived while its slot ran: the socket below
         // tells of neither.
@@ -79,7 +103,11 @@ void DatagramSocket::tellSoon()
     m_tellScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_tellScheduled = false;
-        if (!m_telling && hasPendingDatagrams())
+        if (m_telling)
+            return;
+        if (!listened())
+            m_unheard = true;
+        else if (hasPendingDatagrams())
             tell();
     });
 }

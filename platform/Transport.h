@@ -29,6 +29,12 @@ struct Datagram
 // ready signal leaves unread, read or not, is told of again from the event
 // loop, so the socket never falls silent while datagrams wait.
 //
+// The promise is kept only while something listens to readyRead. A socket
+// that no one listens to (a sending socket: every host that answers a
+// broadcast to its sender can reach it) is left silent, and what arrives
+// there waits in the system's buffer at no cost; a listener that connects
+// later is told of it.
+//
 // An unbound socket holds nothing and is never read.
 class DatagramSocket : public QObject
 {
@@ -38,7 +44,9 @@ public:
 
     virtual bool bind(const QHostAddress& address, quint16 port) = 0;
     virtual bool isBound() const = 0;
-    // Why the last bind or send failed, in the system's words.
+    // Why the last bind failed, in the system's words. A later bind that
+    // succeeds may leave it as it was: it means something only while the
+    // socket is unbound.
     virtual QString errorString() const = 0;
     virtual quint16 localPort() const = 0;
     virtual QHostAddress localAddress() const = 0;
@@ -66,12 +74,15 @@ protected:
     virtual void socketClose() = 0;
     // To be called from the ready signal of the socket below.
     void socketReady();
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    bool listened() const;
     void tell();
     void tellSoon();
 
     bool m_telling = false;
+    bool m_unheard = false; // the socket below told while no one listened
     bool m_readSinceTold = false;
     bool m_tellScheduled = false;
     // Taken by the read attempt that re-arms the socket below.
