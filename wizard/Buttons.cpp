@@ -12,7 +12,7 @@ void Main::ReloadBTN_Action()
 {
     switch (current_phase) {
     case 0:
-        wizard::discover(*this, 4000);
+        wizard::rediscover(*this);
         break;
     case 1:
     case 2:

@@ -174,7 +174,7 @@ void requestTimedOut(Main& w)
         w.PgBar->hide();
         w.control_buttons(1, 0, 1);
         // An empty list would look as if no unit had answered.
-        if (!w.udps_array.empty() && !w.UDPR->isBound())
+        if (wizard::hasInterface(w) && !w.UDPR->isBound())
             platform::message(
                 QStringLiteral("The units' answers cannot be received: UDP port %1 cannot be opened (%2). "
                                "Close the program that uses this port, then press Rescan.")
@@ -209,17 +209,26 @@ OutgoingDatagram broadcastDatagram(const QByteArray& data)
     return {QHostAddress(QHostAddress::Broadcast), kRequestPort, data};
 }
 
-void listen(Main& w)
+bool hasInterface(const Main& w)
+{
+    return !w.udps_array.empty();
+}
+
+void bindReplyPort(Main& w)
 {
     if (!w.UDPR->isBound() && w.UDPR->bind(QHostAddress::AnyIPv4, kReplyPort))
         w.UDPR->setReceiveBufferSize(kReceiveBuffer);
 }
 
+void rediscover(Main& w)
+{
+    if (hasInterface(w))
+        bindReplyPort(w);
+    discover(w, 4000);
+}
+
 void discover(Main& w, int windowMs)
 {
-    // Another program may have held the port until now.
-    if (!w.udps_array.empty())
-        listen(w);
     unitlist::clear(w.ListBox1);
     w.ListBox1->setEnabled(false);
     const OutgoingDatagram datagram = broadcastDatagram(PacketProcess::discovery_request());
@@ -299,7 +308,7 @@ void Main::Setup_other_BTN_Action()
     }
     PacketProcess::current_target.hdd_bays = 0;
     move_to_phase(0);
-    wizard::discover(*this, 4000);
+    wizard::rediscover(*this);
 }
 
 bool Main::ListBox1_CellClick(int, int, int, int)

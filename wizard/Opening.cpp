@@ -58,7 +58,8 @@ void Main::Event_Open()
     // Wizard_IP names them in the same order.
     const QList<QHostAddress> addresses = platform::transport().interfaceAddresses();
     if (!addresses.isEmpty()) {
-        wizard::listen(*this);
+        // Bound before the sending sockets, so none of them can take its port.
+        wizard::bindReplyPort(*this);
         for (const QHostAddress& address : addresses) {
             Wizard_IP << address.toString();
             auto socket = platform::transport().createSocket();

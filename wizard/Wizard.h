@@ -34,15 +34,24 @@ ReplyBacklog replyBacklog(Main& w);
 // A request to every unit: to 255.255.255.255, the units' port.
 OutgoingDatagram broadcastDatagram(const QByteArray& data);
 
+// The computer had a network interface when the window opened; without one
+// nothing is bound or sent.
+bool hasInterface(const Main& w);
+
 // Binds the reply port, unless it is bound already. When it cannot be bound
 // (another program holds it), the end of the discovery window says so, and
 // every later discovery tries again.
-void listen(Main& w);
+void bindReplyPort(Main& w);
 
-// The discovery sequence: empties and disables the unit list, listens on
-// the reply port, broadcasts one discovery request through every interface
-// and collects the answers for windowMs milliseconds.
+// The discovery sequence: empties and disables the unit list, broadcasts
+// one discovery request through every interface and collects the answers
+// for windowMs milliseconds.
 void discover(Main& w, int windowMs);
+
+// Rescan and "Setup other device": the discovery sequence of 4000 ms, after
+// another try at the reply port, which another program may have held until
+// now.
+void rediscover(Main& w);
 
 // The dotted form without leading zeros of an address that Check_IP
 // accepts; empty for any other text.
