@@ -45,6 +45,13 @@ QDate App::buildDate()
 
 void App::refuse(const platform::NamedMutex& mutex)
 {
+    // The copy that runs is the one to keep: this one's discovery window
+    // must not end with advice about the reply port that copy holds, nor its
+    // welcome window show the wizard window, while the refusal is up.
+    if (Main* wizard = platform::findShared<Main>())
+        wizard->stopWorkers();
+    if (Quenda1* welcome = platform::findShared<Quenda1>())
+        welcome->Timer1->setEnabled(false);
     // Only a live holder means another copy runs; a lock file that cannot be
     // used says which file and why, so the user can clear it.
     if (mutex.failure() == platform::NamedMutex::Failure::HeldElsewhere)

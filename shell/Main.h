@@ -214,6 +214,10 @@ public:
     void PRESS_NEXT();
     void udps_Write(const OutgoingDatagram& datagram);
 
+    // Stops every worker and timer of the window and closes its sockets, so
+    // nothing of it runs any more: on close, and in a copy that refuses to run.
+    void stopWorkers();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -226,7 +230,6 @@ private:
     void _CreateControls1();
     void _CreateControls2();
     void headingClicked(int column);
-    void stopWorkers();
 
     QPixmap m_backdrop;
     int m_sortColumn = -1; // the heading clicked last, and its direction

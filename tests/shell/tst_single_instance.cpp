@@ -9,6 +9,7 @@
 #include "shell/Quenda1.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,19 +19,39 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 const QString kRefusal = QStringLiteral("Another Movra Utility or Setup Wizard is running! Please Close it first.");
 
+// How long a refusal left up stays: past the opening discovery window
+// (3000 ms) and the welcome window's 2000 ms, whose precise timers were armed
+// before the box and are due first, so they act first however slow the
+// machine.
+constexpr int kBoxLeftUpMs = 4000;
+
 // The program's start-up, as main() does it; every message box is written to
 // standard output instead, with whether the wizard window exists hidden.
-int runAsProgram(int argc, char** argv, const char* lockDir)
+// With leftUp, the copy that runs holds the reply port, and the refusal is
+// left up past every timer of the start-up before it is answered.
+int runAsProgram(int argc, char** argv, const char* lockDir, bool leftUp)
 {
     platform::FakeTransport transport;
+    std::unique_ptr<platform::DatagramSocket> heldByTheCopyThatRuns;
+    if (leftUp) {
+        transport.addresses = {QHostAddress(QStringLiteral("198.51.100.1"))};
+        heldByTheCopyThatRuns = transport.createSocket();
+        heldByTheCopyThatRuns->bind(QHostAddress::AnyIPv4, 11001);
+    }
     platform::testing::setTransport(&transport);
     platform::testing::setMutexDirectory(QString::fromLocal8Bit(lockDir));
-    platform::testing::setDialogHandler([](const platform::DialogRequest& r) {
+    platform::testing::setDialogHandler([leftUp](const platform::DialogRequest& r) {
+        if (leftUp && r.text == kRefusal) {
+            QEventLoop box;
+            QTimer::singleShot(kBoxLeftUpMs, Qt::PreciseTimer, &box, &QEventLoop::quit);
+            box.exec();
+        }
         const Main* wizard = platform::findShared<Main>();
         std::printf("message: %s | wizard %s\n", qPrintable(r.text),
                     !wizard ? "missing" : (wizard->isVisible() ? "shown" : "hidden"));
@@ -56,13 +77,17 @@ private slots:
     void refused_data();
     void refused();
     void bothTakenAndKeptUntilTheProcessEnds();
+    void refusalLeftUpStaysAlone();
 
 private:
-    QProcess* start(const QString& lockDir)
+    QProcess* start(const QString& lockDir, bool leftUp = false)
     {
         auto* p = new QProcess(this);
         p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--as-program"), lockDir});
+        QStringList arguments{QStringLiteral("--as-program"), lockDir};
+        if (leftUp)
+            arguments << QStringLiteral("--left-up");
+        p->setArguments(arguments);
         p->start();
         return p;
     }
@@ -159,10 +184,30 @@ void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
     QVERIFY(sibling.tryEnter());
 }
 
+void TestSingleInstance::refusalLeftUpStaysAlone()
+{
+    // A second copy of the wizard, whose discovery window cannot bind the
+    // reply port that the first copy holds. Its refusal is what the user
+    // reads, however long it stays up: no advice about that port on top of
+    // it, and no wizard window of its own behind it.
+    QTemporaryDir dir;
+    platform::testing::setMutexDirectory(dir.path());
+    platform::NamedMutex first(QStringLiteral("Quenda_Wizard"));
+    QVERIFY(first.tryEnter());
+    QProcess* second = start(dir.path(), true);
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(second->readAllStandardOutput());
+    QCOMPARE(out.count(QLatin1String("message: ")), 1);
+    QVERIFY2(out.contains(QStringLiteral("message: ") + kRefusal + QStringLiteral(" | wizard hidden")),
+             qPrintable(out));
+}
+
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--as-program") == 0)
-        return runAsProgram(argc, argv, argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--as-program") == 0)
+        return runAsProgram(argc, argv, argv[2], argc == 4 && std::strcmp(argv[3], "--left-up") == 0);
     QApplication app(argc, argv);
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);
