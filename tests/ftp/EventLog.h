@@ -2,6 +2,7 @@
 // Records the events of an FTP client in the order they are raised.
 
 #include "ftp/FTPUploadSocket.h"
+#include "support/Patience.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -48,17 +49,14 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// How long a wait lasts while the client raises nothing: far beyond its own
-// inactivity timer (10 s), which ends any upload that stalls, so only a
-// client that breaks that promise runs into it.
-constexpr int kIdleMs = 60000;
-
 // Runs the event loop until the client raises Done (true) or has raised no
 // event for idleMs. Bounded by silence, not by the whole run: a slow machine
-// that keeps moving is never cut off. A plain event loop: QTest::qWaitFor
-// sleeps between turns, which would slow a transfer that needs one turn per
-// chunk.
-inline bool waitForDone(FTPUploadSocket* client, int idleMs = kIdleMs)
+// that keeps moving is never cut off. The patience is far beyond the
+// client's own inactivity timer (10 s), which ends any upload that stalls,
+// so only a client that breaks that promise runs into it. A plain event
+// loop: QTest::qWaitFor sleeps between turns, which would slow a transfer
+// that needs one turn per chunk.
+inline bool waitForDone(FTPUploadSocket* client, int idleMs = kPatienceMs)
 {
     QEventLoop loop;
     bool done = false;

@@ -3,6 +3,8 @@
 // so uploads cross the veth link. Started through vsftpd-fixture.sh; stopped
 // with every session process it forked.
 
+#include "support/Patience.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,7 +90,6 @@ public:
     }
 
 private:
-    static constexpr int kPatienceMs = 60000;
     QString m_root;
     int m_port;
     QProcess m_process;

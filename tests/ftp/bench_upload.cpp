@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         client.AddFile(path);
         clock.restart();
         client.Start();
-        const bool done = waitForDone(&client, 120000);
+        const bool done = waitForDone(&client);
         const double clientSeconds = clock.nsecsElapsed() / 1e9;
         if (!done || !log.errors.isEmpty() || QFileInfo(stored).size() != size) {
             std::fprintf(stderr, "client failed: %s\n", qPrintable(log.errors.join("; ")));

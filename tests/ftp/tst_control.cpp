@@ -700,17 +700,18 @@ private slots:
         setUp(client, server, {path});
         platform::testing::setTimeScale(100); // the inactivity timer stays out of the way of the three connections
         client.Start();
-        QVERIFY(QTest::qWaitFor([&] { return server.commands.contains("STOR f.bin"); }, kIdleMs));
+        QVERIFY(QTest::qWaitFor([&] { return server.commands.contains("STOR f.bin"); }, kPatienceMs));
 
         QTcpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress("127.0.0.2")));
         stranger.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QVERIFY(QTest::qWaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
+        QVERIFY(QTest::qWaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, kPatienceMs));
         QVERIFY(stranger.readAll().isEmpty());
 
         QTcpSocket otherAddress;
         otherAddress.connectToHost(QHostAddress("127.0.0.3"), client.DataPort);
-        QVERIFY(QTest::qWaitFor([&] { return otherAddress.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return otherAddress.state() == QAbstractSocket::UnconnectedState; }, kPatienceMs));
         QCOMPARE(otherAddress.error(), QAbstractSocket::ConnectionRefusedError);
         QCOMPARE(log.done, 0);
 
@@ -718,11 +719,11 @@ private slots:
         QByteArray received;
         connect(&genuine, &QTcpSocket::readyRead, this, [&] { received += genuine.readAll(); });
         genuine.connectToHost(QHostAddress::LocalHost, client.DataPort);
-        QVERIFY(QTest::qWaitFor([&] { return genuine.state() == QAbstractSocket::UnconnectedState; }, kIdleMs));
+        QVERIFY(QTest::qWaitFor([&] { return genuine.state() == QAbstractSocket::UnconnectedState; }, kPatienceMs));
         received += genuine.readAll();
         QVERIFY(received == bytes);
         server.send("226 Transfer complete.\r\n");
-        QVERIFY(QTest::qWaitFor([&] { return log.done == 1; }, kIdleMs));
+        QVERIFY(QTest::qWaitFor([&] { return log.done == 1; }, kPatienceMs));
         QCOMPARE(log.errors, QStringList());
     }
 

@@ -1,5 +1,6 @@
 #include "platform/NamedMutex.h"
 #include "platform/Testing.h"
+#include "support/Patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,9 +14,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The most a check waits for a child process, which a loaded machine starts slowly.
-static constexpr int kPatienceMs = 60000;
 
 // Run as "hold DIR NAME": takes the mutex, says so, and waits to be killed.
 static int holdMutex(const char* dir, const char* name)

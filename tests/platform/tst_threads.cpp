@@ -2,6 +2,7 @@
 #include "platform/Testing.h"
 #include "platform/Thread.h"
 #include "platform/Timer.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,11 +14,6 @@
 #include <memory>
 
 using platform::Thread;
-
-namespace {
-// The most a check waits for something a slow machine delays.
-constexpr int kPatienceMs = 60000;
-} // namespace
 
 class ThreadTest : public QObject
 {

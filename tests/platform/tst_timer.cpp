@@ -1,5 +1,6 @@
 #include "platform/TimeScale.h"
 #include "platform/Timer.h"
+#include "support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -10,8 +11,6 @@ using platform::Timer;
 namespace {
 // A period no test waits out: a countdown that still runs on it has missed its end.
 constexpr int kHour = 3600000;
-// The most a check waits for a short countdown that a slow machine delays.
-constexpr int kPatienceMs = 60000;
 } // namespace
 
 class TimerTest : public QObject

@@ -2,6 +2,7 @@
 #include "platform/FakeTransport.h"
 #include "platform/Testing.h"
 #include "platform/Transport.h"
+#include "support/Patience.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,7 +45,7 @@ private slots:
         QVERIFY(sender->localPort() != 0);
         QSignalSpy ready(listener.get(), &platform::DatagramSocket::readyRead);
         QCOMPARE(sender->send("hello", QHostAddress::Broadcast, 11000), qint64(5));
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(kPatienceMs));
         const platform::Datagram d = listener->receive(65536);
         QCOMPARE(d.data, QByteArray("hello"));
         QCOMPARE(d.sender, QHostAddress(QStringLiteral("198.51.100.1")));
@@ -111,10 +112,10 @@ private slots:
         loop.exec();
         flooding = false;
         flood.join();
-        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), kPatienceMs);
         QVERIFY(received > 0);
         sender->send("last", here, 11002);
-        QTRY_VERIFY_WITH_TIMEOUT(last, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(last, kPatienceMs);
     }
 
     // What a reader may rely on, on the Qt socket and on the test double
@@ -181,7 +182,7 @@ private slots:
             connect(&poll, &QTimer::timeout, &loop, [&] {
                 if (arrived < 0 && listener->hasPendingDatagrams())
                     arrived = clock.elapsed();
-                if ((arrived >= 0 && clock.elapsed() - arrived > 100) || clock.elapsed() > 30000)
+                if ((arrived >= 0 && clock.elapsed() - arrived > 100) || clock.elapsed() > kPatienceMs)
                     loop.quit();
             });
             poll.start(5);
@@ -200,7 +201,7 @@ private slots:
             send("held");
             expected = QStringList{"held"};
         }
-        QTRY_COMPARE_WITH_TIMEOUT(got, expected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(got, expected, kPatienceMs);
         if (reader == "nested")
             QCOMPARE(toldInside, 1); // never while the slot runs
         if (reader == "lets three pass")
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(fake.sent[0].toPort, quint16(11000));
         QSignalSpy ready(listener.get(), &platform::DatagramSocket::readyRead);
         fake.deliver("second", 11001);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(kPatienceMs));
         QCOMPARE(ready.count(), 1); // one event for both pending datagrams
         QCOMPARE(listener->receive(65536).data, QByteArray("re:q"));
         QCOMPARE(listener->receive(3).data, QByteArray("sec"));

@@ -16,6 +16,7 @@
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
+#include "support/Patience.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,11 +38,6 @@ inline const QColor kDarkBlue(0x00, 0x00, 0x9B);
 
 inline constexpr char kOldPassword[] = "s3cret-old";
 inline constexpr char kNewPassword[] = "n3w-Pass";
-
-// How long a test waits for what the run does before it calls it lost: room
-// for a sanitizer build on a shared machine, many times slower than an idle
-// one. A run that hangs still fails.
-inline constexpr int kSlowMachineMs = 120000;
 
 // How a mark reads: its text, its colour (invalid: not checked) and whether it shows.
 struct MarkState
@@ -144,7 +140,7 @@ public:
                 return m && !m->Timer1->isCounting() && m->ListBox1->isEnabled() &&
                        PacketProcess::waitfor == PacketProcess::kNothingAwaited;
             },
-            kSlowMachineMs);
+            kPatienceMs);
     }
 
     // Requests of the configuration kind that went out, by section.

@@ -136,7 +136,7 @@ private slots:
         LabelWatch restart(window->Restart_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
         install.sample();
         restart.sample();
 
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = port;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
 
         QCOMPARE(markOf(window->Net_check).text, "Skipped");
         QCOMPARE(markOf(window->PW_check).text, "Skipped");
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = web->port();
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         const QByteArray request = web->lastRequest();
         QVERIFY2(request.startsWith("GET / HTTP/1.1\r\n"), request.constData());
@@ -296,7 +296,7 @@ private slots:
         main->FTP_DONE = true;
         main->FTP_Success = true;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
 
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         QCOMPARE(markOf(window->UP_chk).text, "Failed");
@@ -352,7 +352,7 @@ private slots:
         // it stays up until that time-out is due.
         fx.onDialog = [&timeoutHasCome](const platform::DialogRequest&) {
             // Should it never come, the check after the run says so.
-            (void)QTest::qWaitFor([&timeoutHasCome] { return timeoutHasCome; }, kSlowMachineMs);
+            (void)QTest::qWaitFor([&timeoutHasCome] { return timeoutHasCome; }, kPatienceMs);
         };
         QSignalSpy timeouts(main->Timer1, &platform::Timer::action);
         main->control_buttons(0, 0, 0); // as "End" leaves the command bar
@@ -360,7 +360,7 @@ private slots:
         LabelWatch install(window->Install_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
 
         QCOMPARE(markOf(window->UP_chk).text, "OK");
         QCOMPARE(markOf(window->Install_chk).text, "Failed");
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(!main->EndBTN->isEnabled());
         // Once it is due, the time-out has acted only where nothing answered:
         // an answer, a refusal too, stops it, and the step's end leaves none.
-        QTRY_VERIFY_WITH_TIMEOUT(timeoutHasCome, kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(timeoutHasCome, kPatienceMs);
         QCOMPARE(timeouts.count(), message == "Operation timeout!" ? 1 : 0);
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
@@ -399,9 +399,9 @@ private slots:
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         // The step's mark comes after the pause and the whole bound; the
         // run's end alone would not tell, with the restart's count after it.
-        QVERIFY(QTest::qWaitFor([window] { return !window->PW_check->isHidden(); }, kSlowMachineMs));
+        QVERIFY(QTest::qWaitFor([window] { return !window->PW_check->isHidden(); }, kPatienceMs));
         QVERIFY(fx.clock.elapsed() >= pauseAndBound);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
         QCOMPARE(PacketProcess::current_PW, kOldPassword);
@@ -449,7 +449,7 @@ private slots:
                                                        : ConfAnswer{true, 1, netReplyAddress, 0, false};
         fx.unit->password = ConfAnswer{}; // accepted, no address
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
         QCOMPARE(QString(t.set_IP), expected);
         QCOMPARE(window->CHK_IP_TEXT->toolTip(), expected);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
@@ -489,7 +489,7 @@ private slots:
                 return window && window->Install_chk->text().endsWith("seconds");
             return window && !window->Restart_chk->isHidden();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(reached(), kSlowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(), kPatienceMs);
         const int sent = fx.net.sent.size();
         main->close();
         QTRY_VERIFY(!fx.main);

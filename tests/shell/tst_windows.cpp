@@ -10,6 +10,7 @@
 #include "shell/FW_Window.h"
 #include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
+#include "support/Patience.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -69,7 +70,7 @@ void TestWindows::welcomeHandsOverWhenItsTimerFires()
     QPointer<Quenda1> welcome = platform::shared<Quenda1>();
     QVERIFY(App::autoQuit());
     QVERIFY(welcome->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(wizard->isVisible(), 60000);
+    QVERIFY(QTest::qWaitFor([wizard] { return wizard->isVisible(); }, kPatienceMs));
     QVERIFY(!platform::findShared<Quenda1>());
     settle();
     QVERIFY(welcome.isNull());
@@ -267,7 +268,7 @@ void TestWindows::closingTheWizardStopsEverythingOfIt()
     never.raise();
     m_fixture->transport.deliver(QByteArray(64, '\0'), 11001);
     // By then a worker's 5 ms step would be due as well.
-    QVERIFY(QTest::qWaitFor([&timeoutDue] { return !timeoutDue.isActive(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&timeoutDue] { return !timeoutDue.isActive(); }, kPatienceMs));
     QCOMPARE(steps, stepsAtClose);
     QCOMPARE(timeouts, 0);
     QVERIFY(!platform::findShared<Main>());

@@ -10,6 +10,7 @@
 #include "platform/Testing.h"
 #include "shell/Main.h"
 #include "shell/Pictures.h"
+#include "support/Patience.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -61,7 +62,7 @@ public:
     // Waits until the running discovery window has ended.
     static bool discoveryEnded(Main* w)
     {
-        return QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 60000);
+        return QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs);
     }
 
     // Opens the wizard and lets its first discovery window end.

@@ -90,7 +90,7 @@ private:
 };
 
 // Runs the event loop, as the program does, until done() or the limit.
-bool runUntil(const std::function<bool()>& done, int limitMs = 60000)
+bool runUntil(const std::function<bool()>& done, int limitMs = kPatienceMs)
 {
     QEventLoop loop;
     QTimer poll;

@@ -8,6 +8,7 @@
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
+#include "support/Patience.h"
 #include "wizard/Wizard.h"
 
 #include <QElapsedTimer>
@@ -109,7 +110,7 @@ void EndToEnd::cleanup()
     g_socketWarnings.clear();
     if (m_sim.state() != QProcess::NotRunning) {
         m_sim.kill();
-        m_sim.waitForFinished(5000);
+        m_sim.waitForFinished(kPatienceMs);
     }
 }
 
@@ -120,9 +121,9 @@ bool EndToEnd::startSim(const QStringList& options)
                                                        QStringLiteral("-n"), QStringLiteral("-m"),
                                                        QStringLiteral(QUENDA_UNIT_SIM)} +
                                                options);
-    if (!m_sim.waitForStarted(5000))
+    if (!m_sim.waitForStarted(kPatienceMs))
         return false;
-    return QTest::qWaitFor([this] { return m_sim.canReadLine() || m_sim.state() != QProcess::Running; }, 5000) &&
+    return QTest::qWaitFor([this] { return m_sim.canReadLine() || m_sim.state() != QProcess::Running; }, kPatienceMs) &&
            m_sim.readLine().trimmed() == "ready";
 }
 
@@ -130,7 +131,8 @@ Main* EndToEnd::toLoginPage()
 {
     Main* w = platform::shared<Main>();
     w->show();
-    if (!QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000) || w->ListBox1->topLevelItemCount() != 1)
+    if (!QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, kPatienceMs) ||
+        w->ListBox1->topLevelItemCount() != 1)
         return nullptr;
     QTreeWidgetItem* row = w->ListBox1->topLevelItem(0);
     QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {},
@@ -147,7 +149,7 @@ void EndToEnd::discoveryAndLogin()
     QCOMPARE(w->Wizard_IP, QStringList{qEnvironmentVariable("QUENDA_LOCAL_ADDR")});
 
     // The first discovery window of 3 s lists the simulated unit once.
-    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, kPatienceMs));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
     QTreeWidgetItem* row = w->ListBox1->topLevelItem(0);
     QCOMPARE(row->text(2), qEnvironmentVariable("QUENDA_PEER_ADDR"));
@@ -167,7 +169,7 @@ void EndToEnd::discoveryAndLogin()
     m_onDialog = [&](const platform::DialogRequest&) { timeoutStopped = !w->Timer1->isCounting(); };
     w->Pass_Field->setText(QStringLiteral("wrong"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([this] { return !m_dialogs.isEmpty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([this] { return !m_dialogs.isEmpty(); }, kPatienceMs));
     QCOMPARE(m_dialogs, QStringList{QStringLiteral("Authentication failed")});
     QVERIFY(timeoutStopped);
     QVERIFY(!w->Timer1->isCounting());
@@ -176,7 +178,7 @@ void EndToEnd::discoveryAndLogin()
 
     w->Pass_Field->setText(QStringLiteral("secret"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([w] { return w->current_phase == 2; }, 30000));
+    QVERIFY(QTest::qWaitFor([w] { return w->current_phase == 2; }, kPatienceMs));
     QCOMPARE(w->Host_Field->text(), QStringLiteral("nas-one"));
     QCOMPARE(w->IP_Field->text(), qEnvironmentVariable("QUENDA_PEER_ADDR"));
     QCOMPARE(w->MASK_field->text(), QStringLiteral("255.255.255.0"));
@@ -217,7 +219,7 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
         connect(&poll, &QTimer::timeout, &box, [&] {
             const wizard::ReplyBacklog backlog = wizard::replyBacklog(*w);
             const bool unread = w->UDPR->hasPendingDatagrams();
-            if (first && (backlog.count == 0 || unread) && open.elapsed() < 30000)
+            if (first && (backlog.count == 0 || unread) && open.elapsed() < kPatienceMs)
                 return;
             seen << Seen{backlog.count, backlog.bytes, unread};
             box.accept();
@@ -227,7 +229,8 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     };
     w->Pass_Field->setText(QStringLiteral("secret"));
     QTest::keyClick(w->Pass_Field, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 60000));
+    // Past the first box's own bound, so that what it saw is reported.
+    QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 2 * kPatienceMs));
     const QString refused = QStringLiteral("Only characters 0~9 a~z A~Z and - are allowed.");
     QCOMPARE(m_dialogs, (QStringList{refused, refused})); // one box for each copy
     QVERIFY(!seen[0].unread);
@@ -248,9 +251,9 @@ void EndToEnd::replyPortHearsWhileABoxIsOpen()
     w->NextBTN->click();
     auto* progress = platform::findShared<Set_Window>();
     QVERIFY(progress);
-    QVERIFY(QTest::qWaitFor([&] { return !progress->Net_check->text().isEmpty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !progress->Net_check->text().isEmpty(); }, kPatienceMs));
     QCOMPARE(progress->Net_check->text(), QStringLiteral("OK"));
-    QVERIFY(QTest::qWaitFor([&] { return progress->Progress_OK->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return progress->Progress_OK->isEnabled(); }, kPatienceMs));
     QCOMPARE(progress->Net_check->text(), QStringLiteral("OK"));
     QCOMPARE(progress->PW_check->text(), QStringLiteral("OK"));
     QCOMPARE(m_dialogs.size(), 2);
@@ -264,10 +267,10 @@ void EndToEnd::heldReplyPortIsSaidAndListenedAgain()
     QVERIFY2(startSim(), "the unit simulator did not start");
     Main* w = platform::shared<Main>();
     w->show();
-    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, kPatienceMs));
     QCOMPARE(m_dialogs, QStringList{kPortHeld});
     QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
-    QVERIFY(QTest::qWaitFor([&] { return holder->hasPendingDatagrams(); }, 30000)); // the unit did answer
+    QVERIFY(QTest::qWaitFor([&] { return holder->hasPendingDatagrams(); }, kPatienceMs)); // the unit did answer
 
     // Once it has ended, Rescan listens again and lists the unit.
     holder.reset();
@@ -275,7 +278,7 @@ void EndToEnd::heldReplyPortIsSaidAndListenedAgain()
     for (int rescan = 0; rescan < 2; ++rescan) {
         w->ReloadBTN->click();
         QVERIFY(!w->ListBox1->isEnabled());
-        QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, 30000));
+        QVERIFY(QTest::qWaitFor([w] { return w->ListBox1->isEnabled(); }, kPatienceMs));
         QCOMPARE(w->ListBox1->topLevelItemCount(), 1);
         QCOMPARE(w->ListBox1->topLevelItem(0)->text(1), QStringLiteral("nas-one"));
         QVERIFY(m_dialogs.isEmpty());
@@ -293,10 +296,10 @@ void EndToEnd::noInterfaceReadsNoSocket()
     platform::testing::setTimeScale(0.01);
     Main* w = platform::shared<Main>();
     QVERIFY(!w->UDPR->isBound());
-    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs));
     QVERIFY(m_dialogs.isEmpty());
     w->ReloadBTN->click();
-    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs));
     QVERIFY(!w->UDPR->isBound());
     QVERIFY(m_dialogs.isEmpty());
 }

@@ -206,7 +206,7 @@ void Login::floodWhileABoxIsOpenStaysBounded()
         const QByteArray junk(size, 'j');
         for (int i = 0; i < count; ++i)
             f.transport.deliver(junk, 11001);
-        allRead = QTest::qWaitFor([&] { return !w->UDPR->hasPendingDatagrams(); }, 30000);
+        allRead = QTest::qWaitFor([&] { return !w->UDPR->hasPendingDatagrams(); }, kPatienceMs);
         held = wizard::replyBacklog(*w);
     };
     w->Pass_Field->setText(QStringLiteral("wrong"));

@@ -51,7 +51,7 @@ private:
         WizardFixture::chooseUnit(w, 0);
         w->Pass_Field->setText(QStringLiteral("secret"));
         w->NextBTN->click();
-        if (!QTest::qWaitFor([w] { return w->current_phase == 2; }, 30000))
+        if (!QTest::qWaitFor([w] { return w->current_phase == 2; }, kPatienceMs))
             qWarning("no login");
         return w;
     }
