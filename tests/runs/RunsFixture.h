@@ -17,6 +17,7 @@
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
 #include "support/Patience.h"
+#include "support/RepliesDrained.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -198,8 +198,7 @@ private slots:
             fx.net.deliver(makeReply(2, 4, kLocal, key, late), 11001);
         // Read off the port and then handled or dropped: only then has the
         // window had its chance to take them.
-        QTRY_VERIFY_WITH_TIMEOUT(fx.net.queuedDatagrams(11001) == 0 && wizard::replyBacklog(*main).count == 0,
-                                 kPatienceMs);
+        QVERIFY(repliesDrained(main));
         QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
         QVERIFY(main->Browser_BTN->isEnabled());
     }

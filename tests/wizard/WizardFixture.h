@@ -11,6 +11,7 @@
 #include "shell/Main.h"
 #include "shell/Pictures.h"
 #include "support/Patience.h"
+#include "support/RepliesDrained.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

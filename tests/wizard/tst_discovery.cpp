@@ -13,8 +13,6 @@
 #include "wizard/Wizard.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,29 +86,6 @@ private:
     QTimer m_timer;
     qint64 m_last = 0;
 };
-
-// Runs the event loop, as the program does, until done() or the limit.
-bool runUntil(const std::function<bool()>& done, int limitMs = kPatienceMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > limitMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
-}
-
-// Until the socket and the backlog are empty: every datagram that came has
-// been read and handled (or dropped).
-bool drained(Main* w)
-{
-    return runUntil([w] { return !w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0; });
-}
 
 FakeUnit answering(const UnitInfo& info)
 {
@@ -390,7 +365,7 @@ void Discovery::dropsAnswersAfterTheWindow()
     Main* w = f.openAndDiscover();
     f.transport.deliver(
         unitwire::discoveryReply(unitAt(1, QStringLiteral("198.51.100.21")), QStringLiteral("198.51.100.1")), 11001);
-    QVERIFY(drained(w));
+    QVERIFY(repliesDrained(w));
     QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
     QCOMPARE(PacketProcess::waitfor, quint16(0xFFFF));
 }
@@ -571,7 +546,7 @@ void Discovery::sortsByArrivalPastNineHundred()
     wizard::discover(*w, 3'000'000);
     for (const QByteArray& answer : burst)
         f.transport.deliver(answer, 11001);
-    QVERIFY(drained(w));
+    QVERIFY(repliesDrained(w));
     w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
     w->Timer1_Action();
     QVERIFY(WizardFixture::discoveryEnded(w));
@@ -726,11 +701,11 @@ void Discovery::floodsStayBounded()
     if (shape == "waves" || shape == "distinct") {
         // The real unit answers first; the flood comes after it.
         f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
-        QVERIFY(drained(w));
+        QVERIFY(repliesDrained(w));
         for (int wave = 0; wave < (shape == "waves" ? 3 : 1); ++wave) {
             deliver(wave * (count / 3), shape == "waves" ? (wave + 1) * (count / 3) : count);
             stalls.restart();
-            QVERIFY(drained(w));
+            QVERIFY(repliesDrained(w));
         }
     } else {
         // The real unit answers in the middle of the flood.
@@ -738,7 +713,7 @@ void Discovery::floodsStayBounded()
         f.transport.deliver(unitwire::discoveryReply(real, me), 11001);
         deliver(count / 2, count);
         stalls.restart();
-        QVERIFY(drained(w));
+        QVERIFY(repliesDrained(w));
     }
 
     const wizard::ReplyBacklog held = wizard::replyBacklog(*w);
@@ -798,7 +773,7 @@ void Discovery::timeoutWaitsForTheBacklogInSlices()
         w->Timer1->reset();
     }
     f.transport.deliver(unitwire::discoveryReply(floodUnit(4000), me), 11001);
-    QVERIFY(drained(w));
+    QVERIFY(repliesDrained(w));
     // The time-out's read and the handling after it go in bounded slices.
     QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
     const QStringList hosts = WizardFixture::column(w, 1);
@@ -816,7 +791,7 @@ void Discovery::timeoutWaitsForTheBacklogInSlices()
     QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
     // What comes after the time-out is dropped too.
     f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
-    QVERIFY(drained(w));
+    QVERIFY(repliesDrained(w));
     QCOMPARE(w->ListBox1->topLevelItemCount(), read);
 }
 

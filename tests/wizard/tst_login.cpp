@@ -220,7 +220,7 @@ void Login::floodWhileABoxIsOpenStaysBounded()
                  qPrintable(QString::number(held.bytes)));
     QCOMPARE(held.peakCount, held.count);
     // Once the box is gone the backlog is worked off and the wizard goes on.
-    QTRY_COMPARE(wizard::replyBacklog(*w).count, 0);
+    QVERIFY(repliesDrained(w));
     f.onDialog = nullptr;
     w->Pass_Field->setText(QStringLiteral("secret"));
     w->NextBTN->click();
@@ -249,7 +249,7 @@ void Login::unansweredLoginTimesOut()
     // A late answer is dropped.
     unitwire::LoginRequest r = f.lan.logins.last();
     f.transport.deliver(unitwire::loginReply(f.lan.units[1].info, r, QStringLiteral("198.51.100.1")), 11001);
-    QTRY_VERIFY(!w->UDPR->hasPendingDatagrams() && wizard::replyBacklog(*w).count == 0);
+    QVERIFY(repliesDrained(w));
     QCOMPARE(w->current_phase, 1);
 }
 
