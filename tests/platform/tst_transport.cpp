@@ -54,9 +54,9 @@ private slots:
         // datagram whole.
         QCOMPARE(sender->send(QByteArray(5000, 'x'), QHostAddress::Broadcast, 11000), qint64(5000));
         QCOMPARE(sender->send("after", QHostAddress::Broadcast, 11000), qint64(5));
-        QTRY_VERIFY(listener->hasPendingDatagrams());
+        QVERIFY(QTest::qWaitFor([&] { return listener->hasPendingDatagrams(); }, kPatienceMs));
         QCOMPARE(listener->receive(10).data, QByteArray(10, 'x'));
-        QTRY_VERIFY(listener->hasPendingDatagrams());
+        QVERIFY(QTest::qWaitFor([&] { return listener->hasPendingDatagrams(); }, kPatienceMs));
         QCOMPARE(listener->receive(65536).data, QByteArray("after"));
     }
 
@@ -112,10 +112,11 @@ private slots:
         loop.exec();
         flooding = false;
         flood.join();
-        QTRY_VERIFY2_WITH_TIMEOUT(!listener->hasPendingDatagrams(), qPrintable(QString::number(received)), kPatienceMs);
+        QVERIFY2(QTest::qWaitFor([&] { return !listener->hasPendingDatagrams(); }, kPatienceMs),
+                 qPrintable(QString::number(received)));
         QVERIFY(received > 0);
         sender->send("last", here, 11002);
-        QTRY_VERIFY_WITH_TIMEOUT(last, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return last; }, kPatienceMs));
     }
 
     // What a reader may rely on, on the Qt socket and on the test double
@@ -201,7 +202,8 @@ private slots:
             send("held");
             expected = QStringList{"held"};
         }
-        QTRY_COMPARE_WITH_TIMEOUT(got, expected, kPatienceMs);
+        (void)QTest::qWaitFor([&] { return got.size() >= expected.size(); }, kPatienceMs);
+        QCOMPARE(got, expected);
         if (reader == "nested")
             QCOMPARE(toldInside, 1); // never while the slot runs
         if (reader == "lets three pass")
