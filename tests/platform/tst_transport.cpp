@@ -3,6 +3,7 @@
 #include "platform/Testing.h"
 #include "platform/Transport.h"
 #include "support/Patience.h"
+#include "support/ThreadCpu.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +211,53 @@ private slots:
         if (reader == "lets three pass")
             QCOMPARE(told, 4);
         QVERIFY(!listener->hasPendingDatagrams());
+    }
+
+    // A socket that no one listens to, as a sending socket, which any host
+    // that answers a broadcast to its sender can reach: what arrives there
+    // waits at no cost, however long, and a listener that comes later is
+    // told of it.
+    void unheardSocketCostsNothing_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::newRow("Qt socket") << true;
+        QTest::newRow("fake socket") << false;
+    }
+
+    void unheardSocketCostsNothing()
+    {
+        QFETCH(bool, real);
+        platform::FakeTransport fake;
+        const QHostAddress here(QStringLiteral("198.51.100.1"));
+        fake.addresses = {here};
+        if (!real)
+            platform::testing::setTransport(&fake);
+        const auto restore = qScopeGuard([] { platform::testing::setTransport(nullptr); });
+        auto unheard = platform::transport().createSocket();
+        QVERIFY(unheard->bind(QHostAddress::AnyIPv4, 11004));
+        if (real) {
+            QUdpSocket stranger;
+            QCOMPARE(stranger.writeDatagram(QByteArray(40, 'x'), here, 11004), qint64(40));
+        } else {
+            fake.deliver(QByteArray(40, 'x'), 11004);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return unheard->hasPendingDatagrams(); }, kPatienceMs));
+
+        // A second of the event loop, in which the socket below tells.
+        const qint64 before = threadCpuMs();
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const qint64 spent = threadCpuMs() - before;
+        QVERIFY2(spent < 100, qPrintable(QStringLiteral("%1 ms of CPU time").arg(spent)));
+
+        QByteArray got;
+        connect(unheard.get(), &platform::DatagramSocket::readyRead, this, [&] {
+            while (unheard->hasPendingDatagrams())
+                got = unheard->receive(100).data;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, kPatienceMs));
+        QCOMPARE(got, QByteArray(40, 'x'));
     }
 
     void fakeTransportRecordsAndDelivers()

@@ -9,9 +9,11 @@
 #include "shell/Pictures.h"
 #include "shell/Set_Window.h"
 #include "support/Patience.h"
+#include "support/ThreadCpu.h"
 #include "wizard/Wizard.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,6 +72,7 @@ private slots:
     void replyPortHearsWhileABoxIsOpen();
     void heldReplyPortIsSaidAndListenedAgain();
     void noInterfaceReadsNoSocket();
+    void idleWhateverArrives();
 
 private:
     bool startSim(const QStringList& options = {});
@@ -301,6 +304,34 @@ void EndToEnd::noInterfaceReadsNoSocket()
     w->ReloadBTN->click();
     QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs));
     QVERIFY(!w->UDPR->isBound());
+    QVERIFY(m_dialogs.isEmpty());
+}
+
+void EndToEnd::idleWhateverArrives()
+{
+    // Once the discovery window has ended, the wizard waits for the user.
+    // A host of the LAN answers a broadcast to its sender's port, which is
+    // a sending socket's, and another sends to the reply port: each costs
+    // its arrival, and the window thread then rests.
+    platform::testing::setTimeScale(0.01);
+    Main* w = platform::shared<Main>();
+    w->show();
+    QVERIFY(QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs));
+    QCOMPARE(int(w->udps_array.size()), 1);
+    const QHostAddress here(qEnvironmentVariable("QUENDA_LOCAL_ADDR"));
+    QUdpSocket stranger;
+    QCOMPARE(stranger.writeDatagram(QByteArray(40, 'x'), here, w->udps_array[0]->localPort()), qint64(40));
+    QCOMPARE(stranger.writeDatagram(QByteArray(40, 'y'), here, wizard::kReplyPort), qint64(40));
+    QVERIFY(QTest::qWaitFor([w] { return w->udps_array[0]->hasPendingDatagrams(); }, kPatienceMs));
+
+    const qint64 before = threadCpuMs();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 spent = threadCpuMs() - before;
+    QVERIFY2(spent < 100, qPrintable(QStringLiteral("%1 ms of CPU time in a second").arg(spent)));
+    QVERIFY(!w->UDPR->hasPendingDatagrams()); // read, and dropped: nothing is awaited
+    QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
     QVERIFY(m_dialogs.isEmpty());
 }
 
