@@ -5,6 +5,8 @@
 
 #include <deque>
 
+#include <time.h>
+
 namespace platform {
 
 // Below the platform's rules it keeps Qt's for an unbuffered UDP socket: a
@@ -72,6 +74,7 @@ protected:
         m_signalled = false;
         if (m_queue.empty())
             return {};
+        spend(m_net->receiveCost);
         Datagram d = std::move(m_queue.front());
         m_queue.pop_front();
         // As Qt's read does: room for maxBytes, then cut to what came.
@@ -89,6 +92,20 @@ protected:
     }
 
 private:
+    static void spend(std::chrono::microseconds cpu)
+    {
+        if (cpu.count() <= 0)
+            return;
+        const auto now = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+        };
+        const auto end = now() + cpu;
+        while (now() < end) {
+        }
+    }
+
     void notifySoon()
     {
         if (m_notifyScheduled || m_signalled || m_queue.empty())

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -30,6 +31,10 @@ public:
     QList<Sent> sent;
     // Called for every datagram sent; a fake unit answers with deliver().
     std::function<void(const Sent&)> peer;
+    // The CPU time of the reading thread that taking one datagram off a
+    // socket costs, as on a slow machine: a reader's bound in time then
+    // shows in what it reads and in the thread's CPU time.
+    std::chrono::microseconds receiveCost{0};
 
     QList<QHostAddress> interfaceAddresses() override { return addresses; }
     std::unique_ptr<DatagramSocket> createSocket() override;

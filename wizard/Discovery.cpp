@@ -29,9 +29,6 @@ constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 // How long the reader may keep the window waiting in one turn.
 constexpr int kReadBatch = 256;
 constexpr qint64 kReadSliceNs = 2'000'000;
-// At the time-out, what the socket holds arrived in time: it is read up to
-// the backlog's bound, within this time.
-constexpr qint64 kTimeoutReadNs = 20'000'000;
 // How long the replies may be handled before the window gets its turn; a
 // burst of hundreds of answers is handled in slices.
 constexpr qint64 kSliceNs = 4'000'000;
@@ -276,7 +273,7 @@ void Main::Timer1_Action()
     clock.start();
     ReplyQueue* replies = ReplyQueue::of(this);
     if (UDPR)
-        replies->read(*UDPR, clock, wizard::kBacklogCount, kTimeoutReadNs);
+        replies->read(*UDPR, clock, wizard::kBacklogCount, wizard::kTimeoutReadNs);
     replies->expireAfterBacklog([this] { requestTimedOut(*this); });
     replies->handle(clock);
 }

@@ -19,6 +19,9 @@ constexpr quint16 kReplyPort = 11001;
 constexpr qint64 kMaxReplyBytes = 8192;   // a unit's reply is a few hundred bytes; longer ones go unread
 constexpr qsizetype kBacklogCount = 4096; // read and not yet handled
 constexpr qint64 kBacklogBytes = 4 * 1024 * 1024;
+// At the time-out, what the socket holds arrived in time: it is read up to
+// the backlog's bound, within this time, before the time-out acts.
+constexpr qint64 kTimeoutReadNs = 20'000'000;
 
 // The datagrams read and not yet handled, with the most held at once since
 // the window opened.

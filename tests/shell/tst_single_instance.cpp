@@ -7,6 +7,7 @@
 #include "shell/App.h"
 #include "shell/Main.h"
 #include "shell/Quenda1.h"
+#include "support/Patience.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -135,7 +136,7 @@ void TestSingleInstance::refused()
     const QString text = shown.arg(lockDir + QLatin1Char('/') + name + QStringLiteral(".lock"));
 
     QProcess* copy = start(lockDir);
-    QVERIFY(copy->waitForFinished(60000));
+    QVERIFY(copy->waitForFinished(kPatienceMs));
     QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy->exitCode(), 0);
     const QString out = QString::fromLocal8Bit(copy->readAllStandardOutput());
@@ -162,7 +163,7 @@ void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
     QString out;
     QTRY_VERIFY2_WITH_TIMEOUT(
         (out += QString::fromLocal8Bit(first->readAllStandardOutput())).contains(QLatin1String("started")),
-        qPrintable(out + QString::fromLocal8Bit(first->readAllStandardError())), 60000);
+        qPrintable(out + QString::fromLocal8Bit(first->readAllStandardError())), kPatienceMs);
     {
         platform::NamedMutex wizard(QStringLiteral("Quenda_Wizard"));
         platform::NamedMutex sibling(QStringLiteral("Movra_Utility"));
@@ -170,14 +171,14 @@ void TestSingleInstance::bothTakenAndKeptUntilTheProcessEnds()
         QVERIFY(!sibling.tryEnter());
     }
     QProcess* second = start(dir.path());
-    QVERIFY(second->waitForFinished(60000));
+    QVERIFY(second->waitForFinished(kPatienceMs));
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(QString::fromLocal8Bit(second->readAllStandardOutput()).contains(kRefusal));
     QCOMPARE(first->state(), QProcess::Running);
 
     // A copy that dies (here killed outright) leaves nothing that blocks.
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
-    QVERIFY(first->waitForFinished(5000));
+    QVERIFY(first->waitForFinished(kPatienceMs));
     platform::NamedMutex wizard(QStringLiteral("Quenda_Wizard"));
     platform::NamedMutex sibling(QStringLiteral("Movra_Utility"));
     QVERIFY(wizard.tryEnter());
@@ -195,7 +196,7 @@ void TestSingleInstance::refusalLeftUpStaysAlone()
     platform::NamedMutex first(QStringLiteral("Quenda_Wizard"));
     QVERIFY(first.tryEnter());
     QProcess* second = start(dir.path(), true);
-    QVERIFY(second->waitForFinished(60000));
+    QVERIFY(second->waitForFinished(kPatienceMs));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     const QString out = QString::fromLocal8Bit(second->readAllStandardOutput());

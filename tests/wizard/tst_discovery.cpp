@@ -9,10 +9,12 @@
 #include "shell/Controls.h"
 #include "shell/Quenda1.h"
 #include "shell/Set_Window.h"
+#include "support/ThreadCpu.h"
 #include "wizard/UnitList.h"
 #include "wizard/Wizard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-#include <time.h>
+#include <chrono>
+
 
 using namespace wizard_test;
 using unitwire::UnitInfo;
@@ -76,13 +79,6 @@ public:
     qint64 longest = 0;
 
 private:
-    static qint64 threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-    }
-
     QTimer m_timer;
     qint64 m_last = 0;
 };
@@ -736,63 +732,78 @@ void Discovery::floodsStayBounded()
 void Discovery::timeoutWaitsForTheBacklogInSlices_data()
 {
     // Whether the timer is armed again (as a new request arms it) while the
-    // time-out waits for the backlog.
+    // time-out waits for the backlog, and what taking one datagram off the
+    // socket costs the window thread: nothing much, or as much as on a slow
+    // machine, where the time-out's own time bound ends its read.
     QTest::addColumn<bool>("rearmed");
-    QTest::newRow("the time-out acts") << false;
-    QTest::newRow("re-armed meanwhile: the time-out stands down") << true;
+    QTest::addColumn<int>("receiveCostUs");
+    QTest::newRow("the time-out acts") << false << 0;
+    QTest::newRow("the time-out acts, each read costly") << false << 100;
+    QTest::newRow("re-armed meanwhile: the time-out stands down") << true << 0;
 }
 
 void Discovery::timeoutWaitsForTheBacklogInSlices()
 {
-    // The answers that the time-out finds read, or reads in its own bounded
-    // turn, are listed, all of them, in arrival order; the time-out acts
-    // after them, without holding the window for long. What it leaves
-    // unread, and what arrives while it waits, is dropped once it has acted,
-    // and kept when it stands down.
+    // At the time-out, what the socket holds came in time: the time-out reads
+    // it, up to the backlog's bound, unless its own time bound ends the read
+    // first. The answers it finds read or reads are listed, all of them, in
+    // arrival order; the time-out acts after them, without holding the
+    // window for long. What it leaves unread, and what arrives while it
+    // waits, is dropped once it has acted, and kept when it stands down.
     QFETCH(bool, rearmed);
+    QFETCH(int, receiveCostUs);
     const QString me = QStringLiteral("198.51.100.1");
+    constexpr int kHeld = 3000;
     QList<QByteArray> answers;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < kHeld; ++i)
         answers << unitwire::discoveryReply(floodUnit(i), me);
     WizardFixture f;
     Main* w = f.openAndDiscover();
-    wizard::discover(*w, 3'000'000);
-    for (const QByteArray& answer : answers)
-        f.transport.deliver(answer, 11001);
-    StallWatch stalls;
-    stalls.restart();
-    w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
-    w->Timer1_Action();
-    // How many its read left in the socket depends on the machine's speed.
-    const int read = 3000 - f.transport.queuedDatagrams(11001);
-    QVERIFY(read > 0);
-    QVERIFY(!w->ListBox1->isEnabled()); // not yet: the backlog first
-    if (rearmed) {
-        w->Timer1->setEnabled(true);
-        w->Timer1->setMode(platform::Timer::Single);
-        w->Timer1->reset();
+    f.transport.receiveCost = std::chrono::microseconds(receiveCostUs);
+    // A busy machine may hold one time-out back past its time bound while
+    // it has read little; three in a row it does not.
+    for (int round = 0; round < 3; ++round) {
+        wizard::discover(*w, 3'000'000);
+        for (const QByteArray& answer : answers)
+            f.transport.deliver(answer, 11001);
+        StallWatch stalls;
+        stalls.restart();
+        w->Timer1->setMode(platform::Timer::Off); // as a single-shot that fires leaves it
+        QElapsedTimer timeout;
+        timeout.start();
+        w->Timer1_Action();
+        const qint64 took = timeout.nsecsElapsed();
+        const int read = kHeld - f.transport.queuedDatagrams(11001);
+        QVERIFY2(read == qMin(kHeld, int(wizard::kBacklogCount)) || took >= wizard::kTimeoutReadNs,
+                 qPrintable(QStringLiteral("round %1: %2 read in %3 ms").arg(round).arg(read).arg(took / 1e6)));
+        QVERIFY(!w->ListBox1->isEnabled()); // not yet: the backlog first
+        if (rearmed) {
+            w->Timer1->setEnabled(true);
+            w->Timer1->setMode(platform::Timer::Single);
+            w->Timer1->reset();
+        }
+        f.transport.deliver(unitwire::discoveryReply(floodUnit(4000), me), 11001);
+        QVERIFY(repliesDrained(w));
+        // The time-out's read and the handling after it go in bounded slices.
+        QVERIFY2(stalls.longest < 100, qPrintable(QStringLiteral("round %1: %2 ms").arg(round).arg(stalls.longest)));
+        const QStringList hosts = WizardFixture::column(w, 1);
+        if (rearmed) {
+            QCOMPARE(hosts.size(), kHeld + 1);
+            QCOMPARE(hosts.last(), floodUnit(4000).host);
+            QVERIFY(!w->ListBox1->isEnabled());
+            QCOMPARE(PacketProcess::waitfor, PacketProcess::kDiscoverReply);
+            continue;
+        }
+        QVERIFY(w->ListBox1->isEnabled());
+        QCOMPARE(hosts.size(), read);
+        for (int i = 0; i < read; ++i)
+            QCOMPARE(hosts[i], floodUnit(i).host);
+        QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
+        // What comes after the time-out is dropped too.
+        f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
+        QVERIFY(repliesDrained(w));
+        QCOMPARE(w->ListBox1->topLevelItemCount(), read);
     }
-    f.transport.deliver(unitwire::discoveryReply(floodUnit(4000), me), 11001);
-    QVERIFY(repliesDrained(w));
-    // The time-out's read and the handling after it go in bounded slices.
-    QVERIFY2(stalls.longest < 100, qPrintable(QString::number(stalls.longest)));
-    const QStringList hosts = WizardFixture::column(w, 1);
-    if (rearmed) {
-        QCOMPARE(hosts.size(), 3001);
-        QCOMPARE(hosts.last(), floodUnit(4000).host);
-        QVERIFY(!w->ListBox1->isEnabled());
-        QCOMPARE(PacketProcess::waitfor, PacketProcess::kDiscoverReply);
-        return;
-    }
-    QVERIFY(w->ListBox1->isEnabled());
-    QCOMPARE(hosts.size(), read);
-    for (int i = 0; i < read; ++i)
-        QCOMPARE(hosts[i], floodUnit(i).host);
-    QCOMPARE(PacketProcess::waitfor, PacketProcess::kNothingAwaited);
-    // What comes after the time-out is dropped too.
-    f.transport.deliver(unitwire::discoveryReply(floodUnit(5000), me), 11001);
-    QVERIFY(repliesDrained(w));
-    QCOMPARE(w->ListBox1->topLevelItemCount(), read);
 }
 
 void Discovery::heldReplyPortIsSaidAndListenedAgain_data()
