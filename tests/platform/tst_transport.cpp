@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +22,22 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// The Qt sockets in the namespace, or the test double with the same address:
+// what a reader may rely on holds for both.
+struct EitherTransport
+{
+    EitherTransport(bool real, const QHostAddress& here)
+    {
+        fake.addresses = {here};
+        if (!real)
+            platform::testing::setTransport(&fake);
+    }
+    ~EitherTransport() { platform::testing::setTransport(nullptr); }
+    platform::FakeTransport fake;
+};
+} // namespace
 
 class TransportTest : public QObject
 {
@@ -142,12 +157,9 @@ private slots:
     {
         QFETCH(bool, real);
         QFETCH(QString, reader);
-        platform::FakeTransport fake;
         const QHostAddress here(QStringLiteral("198.51.100.1"));
-        fake.addresses = {here};
-        if (!real)
-            platform::testing::setTransport(&fake);
-        const auto restore = qScopeGuard([] { platform::testing::setTransport(nullptr); });
+        EitherTransport either(real, here);
+        platform::FakeTransport& fake = either.fake;
         auto listener = platform::transport().createSocket();
         QVERIFY(listener->bind(QHostAddress::AnyIPv4, 11003));
         auto sender = platform::transport().createSocket();
@@ -227,12 +239,9 @@ private slots:
     void unheardSocketCostsNothing()
     {
         QFETCH(bool, real);
-        platform::FakeTransport fake;
         const QHostAddress here(QStringLiteral("198.51.100.1"));
-        fake.addresses = {here};
-        if (!real)
-            platform::testing::setTransport(&fake);
-        const auto restore = qScopeGuard([] { platform::testing::setTransport(nullptr); });
+        EitherTransport either(real, here);
+        platform::FakeTransport& fake = either.fake;
         auto unheard = platform::transport().createSocket();
         QVERIFY(unheard->bind(QHostAddress::AnyIPv4, 11004));
         if (real) {
@@ -244,11 +253,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return unheard->hasPendingDatagrams(); }, kPatienceMs));
 
         // A second of the event loop, in which the socket below tells.
-        const qint64 before = threadCpuMs();
-        QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const qint64 spent = threadCpuMs() - before;
+        const qint64 spent = threadCpuMsWhileIdle(1000);
         QVERIFY2(spent < 100, qPrintable(QStringLiteral("%1 ms of CPU time").arg(spent)));
 
         QByteArray got;

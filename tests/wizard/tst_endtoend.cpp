@@ -13,7 +13,6 @@
 #include "wizard/Wizard.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -324,11 +323,7 @@ void EndToEnd::idleWhateverArrives()
     QCOMPARE(stranger.writeDatagram(QByteArray(40, 'y'), here, wizard::kReplyPort), qint64(40));
     QVERIFY(QTest::qWaitFor([w] { return w->udps_array[0]->hasPendingDatagrams(); }, kPatienceMs));
 
-    const qint64 before = threadCpuMs();
-    QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const qint64 spent = threadCpuMs() - before;
+    const qint64 spent = threadCpuMsWhileIdle(1000);
     QVERIFY2(spent < 100, qPrintable(QStringLiteral("%1 ms of CPU time in a second").arg(spent)));
     QVERIFY(!w->UDPR->hasPendingDatagrams()); // read, and dropped: nothing is awaited
     QCOMPARE(w->ListBox1->topLevelItemCount(), 0);
