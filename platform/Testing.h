@@ -13,7 +13,9 @@ class Transport;
 
 namespace platform::testing {
 
+// The program's own waits, and the waits for real network work (platform/TimeScale.h).
 void setTimeScale(double scale);
+void setNetworkTimeScale(double scale);
 
 // Answers every dialog instead of showing it; nullptr restores the real boxes.
 void setDialogHandler(std::function<int(const DialogRequest&)> handler);

@@ -187,18 +187,18 @@ void Suspension::wake(const std::shared_ptr<WakeState>& token)
         token->thread->resumeSoon(0);
 }
 
-bool Suspension::wait(int timeoutMs)
+bool Suspension::wait(int timeoutMs, Clock clock)
 {
     Thread* t = m_state->thread;
     if (!t)
         return m_state->woken;
-    const qint64 limitNs = timeoutMs < 0 ? -1 : qint64(scaledMs(timeoutMs)) * 1000000;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 limitNs = timeoutMs < 0 ? -1 : qint64(scaledMs(timeoutMs, clock)) * 1000000;
+    QElapsedTimer elapsed;
+    elapsed.start();
     m_state->waiting = true;
     while (!m_state->woken) {
         if (limitNs >= 0) {
-            const qint64 left = limitNs - clock.nsecsElapsed();
+            const qint64 left = limitNs - elapsed.nsecsElapsed();
             if (left <= 0)
                 break;
             t->resumeSoon(msCeil(left));

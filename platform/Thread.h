@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TimeScale.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -75,10 +77,12 @@ void giveWay();
 // must outlive a kill of the caller (hold results in a shared_ptr).
 void runOnMain(std::function<void()> f);
 
-// Waits for a Qt signal of sender, at most timeoutMs (scaled); true when the
-// signal came. Only a thread can wait; on the main context it returns false.
+// Waits for a Qt signal of sender, at most timeoutMs (scaled by clock's
+// scale); true when the signal came. Only a thread can wait; on the main
+// context it returns false.
 template <typename Signal>
-bool waitForSignal(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal, int timeoutMs);
+bool waitForSignal(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal, int timeoutMs,
+                   Clock clock = Clock::Program);
 
 namespace detail {
 struct WakeState
@@ -101,8 +105,9 @@ public:
     bool active() const { return m_state->thread != nullptr; }
     std::shared_ptr<WakeState> token() const { return m_state; }
     static void wake(const std::shared_ptr<WakeState>& token);
-    // True when woken, false when timeoutMs (scaled; negative: none) passed.
-    bool wait(int timeoutMs);
+    // True when woken, false when timeoutMs (scaled by clock's scale;
+    // negative: none) passed.
+    bool wait(int timeoutMs, Clock clock = Clock::Program);
 
 private:
     std::shared_ptr<WakeState> m_state;
@@ -128,14 +133,15 @@ private:
 
 
 template <typename Signal>
-bool waitForSignal(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal, int timeoutMs)
+bool waitForSignal(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal, int timeoutMs,
+                   Clock clock)
 {
     detail::Suspension s;
     if (!s.active())
         return false;
     QObject context; // its end disconnects, also when the thread is killed
     QObject::connect(sender, signal, &context, [token = s.token()] { detail::Suspension::wake(token); });
-    return s.wait(timeoutMs);
+    return s.wait(timeoutMs, clock);
 }
 
 } // namespace platform

@@ -3,7 +3,7 @@
 
 namespace platform {
 
-Timer::Timer(QObject* parent) : QObject(parent)
+Timer::Timer(QObject* parent, Clock clock) : QObject(parent), m_clock(clock)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -40,7 +40,7 @@ void Timer::update(bool wasCounting)
         start();
 }
 
-void Timer::start() { m_timer.start(scaledMs(m_period)); }
+void Timer::start() { m_timer.start(scaledMs(m_period, m_clock)); }
 
 void Timer::fire()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TimeScale.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -9,14 +11,15 @@ namespace platform {
 // A timer with the three modes of the window designs: off, single-shot
 // (fires once, then turns itself off) and repeating. It counts only while it
 // is enabled and its mode is not off. Changing the period never restarts a
-// running countdown; reset() does.
+// running countdown; reset() does. Its period follows the scale of its
+// clock: a timer that bounds real network work runs on Clock::Network.
 class Timer : public QObject
 {
     Q_OBJECT
 public:
     enum Mode { Off = 0, Single = 1, Multiple = 2 };
 
-    explicit Timer(QObject* parent = nullptr);
+    explicit Timer(QObject* parent = nullptr, Clock clock = Clock::Program);
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -39,6 +42,7 @@ private:
     Mode m_mode = Off;
     int m_period = 1000;
     bool m_enabled = true;
+    Clock m_clock;
     QTimer m_timer;
 };
 

@@ -15,6 +15,8 @@
 
 using platform::Thread;
 
+Q_DECLARE_METATYPE(platform::Clock)
+
 class ThreadTest : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ private slots:
     {
         platform::testing::setDialogHandler(nullptr);
         platform::testing::setTimeScale(1.0);
+        platform::testing::setNetworkTimeScale(1.0);
     }
 
     void runStartsAtOnceUntilFirstGiveWay()
@@ -234,6 +237,41 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return result == 0; }, kPatienceMs));
         QVERIFY(clock.elapsed() >= 2000 - 1);
         QVERIFY(!platform::waitForSignal(&source, &QTimer::timeout, 10)); // main context cannot wait
+    }
+
+    // A wait's time-out follows the scale of its own clock and never the other's.
+    void waitForSignalFollowsItsClock_data()
+    {
+        QTest::addColumn<platform::Clock>("clock");
+        QTest::addColumn<double>("programScale");
+        QTest::addColumn<double>("networkScale");
+        QTest::addColumn<bool>("timesOut"); // an hour at 0.0001 is 360 ms
+        QTest::newRow("program, program's scale") << platform::Clock::Program << 0.0001 << 1.0 << true;
+        QTest::newRow("program, network's scale") << platform::Clock::Program << 1.0 << 0.0001 << false;
+        QTest::newRow("network, network's scale") << platform::Clock::Network << 1.0 << 0.0001 << true;
+        QTest::newRow("network, program's scale") << platform::Clock::Network << 0.0001 << 1.0 << false;
+    }
+    void waitForSignalFollowsItsClock()
+    {
+        QFETCH(platform::Clock, clock);
+        QFETCH(double, programScale);
+        QFETCH(double, networkScale);
+        QFETCH(bool, timesOut);
+        platform::testing::setTimeScale(programScale);
+        platform::testing::setNetworkTimeScale(networkScale);
+        QTimer never; // nothing starts it
+        bool timedOut = false;
+        Thread t;
+        t.setBody([&] { timedOut = !platform::waitForSignal(&never, &QTimer::timeout, 3600000, clock); });
+        t.run();
+        // Twice the short time-out: the loop fires timers in the order they
+        // are due, so the thread's wake-up on the short scale comes first.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        later.start(720);
+        QVERIFY(QTest::qWaitFor([&] { return timedOut || !later.isActive(); }, kPatienceMs));
+        QCOMPARE(timedOut, timesOut);
     }
 
     void modalBoxOnMainKeepsThreadsAndTimersRunning()

@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using platform::Timer;
+
+Q_DECLARE_METATYPE(platform::Clock)
 
 namespace {
 // A period no test waits out: a countdown that still runs on it has missed its end.
@@ -17,7 +20,11 @@ class TimerTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { platform::testing::setTimeScale(1.0); }
+    void cleanup()
+    {
+        platform::testing::setTimeScale(1.0);
+        platform::testing::setNetworkTimeScale(1.0);
+    }
 
     void startsOffAndDoesNothingUntilArmed()
     {
@@ -105,14 +112,38 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
     }
 
-    void timeScaleAppliesToPeriods()
+    // A timer's period follows the scale of its own clock and never the other's.
+    void scaleOfItsClockAppliesToThePeriod_data()
     {
-        platform::testing::setTimeScale(0.0001);
-        Timer t;
+        QTest::addColumn<platform::Clock>("clock");
+        QTest::addColumn<double>("programScale");
+        QTest::addColumn<double>("networkScale");
+        QTest::addColumn<bool>("fires"); // an hour at 0.0001 is 360 ms
+        QTest::newRow("program, program's scale") << platform::Clock::Program << 0.0001 << 1.0 << true;
+        QTest::newRow("program, network's scale") << platform::Clock::Program << 1.0 << 0.0001 << false;
+        QTest::newRow("network, network's scale") << platform::Clock::Network << 1.0 << 0.0001 << true;
+        QTest::newRow("network, program's scale") << platform::Clock::Network << 0.0001 << 1.0 << false;
+    }
+    void scaleOfItsClockAppliesToThePeriod()
+    {
+        QFETCH(platform::Clock, clock);
+        QFETCH(double, programScale);
+        QFETCH(double, networkScale);
+        QFETCH(bool, fires);
+        platform::testing::setTimeScale(programScale);
+        platform::testing::setNetworkTimeScale(networkScale);
+        Timer t(nullptr, clock);
         QSignalSpy spy(&t, &Timer::action);
-        t.setPeriod(kHour); // 360 ms
+        t.setPeriod(kHour);
         t.setMode(Timer::Single);
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kPatienceMs));
+        // Twice the short period: the loop fires timers in the order they are
+        // due, so a period on the short scale ends first.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        later.start(720);
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() > 0 || !later.isActive(); }, kPatienceMs));
+        QCOMPARE(spy.count() > 0, fires);
     }
 };
 
