@@ -6,7 +6,8 @@ class FTPUploadSocket;
 
 // The inactivity timer of an upload: when its countdown ends the upload is
 // over with "Connection Timeout". The client restarts the countdown for every
-// reply line and every chunk written.
+// reply line and every chunk written. It runs on the network's clock: it
+// waits for the server and the sockets, which no test can hurry.
 class FTPTimeoutTimer : public platform::Timer
 {
     Q_OBJECT

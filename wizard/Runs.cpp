@@ -244,8 +244,9 @@ bool Main::Check_segment(const QString& address, int port)
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(http.get(request));
+    // Real network work: a test cannot hurry the HTTP client's round trip.
     if (!reply->isFinished())
-        platform::waitForSignal(reply.get(), &QNetworkReply::finished, 5000);
+        platform::waitForSignal(reply.get(), &QNetworkReply::finished, 5000, platform::Clock::Network);
     if (!reply->isFinished()) {
         reply->abort();
         return false;

@@ -130,7 +130,11 @@ private:
     }
 
 private slots:
-    void cleanup() { platform::testing::setTimeScale(1.0); }
+    void cleanup()
+    {
+        platform::testing::setTimeScale(1.0);
+        platform::testing::setNetworkTimeScale(1.0);
+    }
 
     void oneFileUpload_data()
     {
@@ -546,7 +550,9 @@ private slots:
 
     // The inactivity timer really fires, and never before its period. The
     // period is cut to 200 ms only from the step that is to time out: the
-    // steps before it keep their full 10 s however slow the machine.
+    // steps before it keep their full 10 s however slow the machine. The
+    // timer keeps the network's scale: the program's, cut short meanwhile,
+    // must not end any step early.
     void timeouts_data()
     {
         QTest::addColumn<QString>("greeting");
@@ -575,12 +581,13 @@ private slots:
         FTPUploadSocket client;
         EventLog log(&client);
         setUp(client, server, {path});
+        platform::testing::setTimeScale(0.0001);
         QElapsedTimer clock;
         qint64 silence = -1; // from the silent step to the end
         connect(&client, &FTPUploadSocket::StatusChange, this, [&](const QString& status) {
             if (status != silentFrom)
                 return;
-            platform::testing::setTimeScale(0.02); // 10 s become 200 ms
+            platform::testing::setNetworkTimeScale(0.02); // 10 s become 200 ms
             client.ResetTimer();
             clock.start();
         });
@@ -698,7 +705,7 @@ private slots:
         FTPUploadSocket client;
         EventLog log(&client);
         setUp(client, server, {path});
-        platform::testing::setTimeScale(100); // the inactivity timer stays out of the way of the three connections
+        platform::testing::setNetworkTimeScale(100); // the inactivity timer stays out of the way of the three connections
         client.Start();
         QVERIFY(QTest::qWaitFor([&] { return server.commands.contains("STOR f.bin"); }, kPatienceMs));
 

@@ -85,7 +85,7 @@ private slots:
         m_client.reset();
         m_server.reset();
     }
-    void cleanup() { platform::testing::setTimeScale(1.0); }
+    void cleanup() { platform::testing::setNetworkTimeScale(1.0); }
 
     void uploads_data()
     {
@@ -213,7 +213,7 @@ private slots:
         const auto cut = connect(&client, &FTPUploadSocket::StatusChange, this, [&](const QString& status) {
             if (status != "Sending file: upgrade.rom")
                 return;
-            platform::testing::setTimeScale(0.1);
+            platform::testing::setNetworkTimeScale(0.1);
             client.ResetTimer();
         });
         client.Start();
