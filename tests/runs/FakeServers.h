@@ -9,8 +9,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <functional>
-
 namespace runs_test {
 
 class WebPage : public QObject
@@ -70,7 +68,6 @@ public:
 
     QHash<QString, QByteArray> replies; // verb -> reply line (without CR LF)
     bool connectBack = true;            // after "150" to STOR
-    std::function<void()> onStored;     // the whole file is in, before "226"
     QStringList commands;
     QByteArray stored;
     int connections = 0;
@@ -131,8 +128,6 @@ private:
         connect(data, &QTcpSocket::disconnected, this, [this, data] {
             stored += data->readAll();
             data->deleteLater();
-            if (onStored)
-                onStored();
             if (m_control)
                 m_control->write("226 done\r\n");
         });

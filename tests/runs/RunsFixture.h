@@ -74,6 +74,7 @@ public:
         platform::testing::setDialogHandler(nullptr);
         platform::testing::setTransport(nullptr);
         platform::testing::setTimeScale(1.0);
+        platform::testing::setNetworkTimeScale(1.0);
     }
 
     // Opens the wizard window on interfaces and sets it up as a login to a

@@ -23,7 +23,10 @@ namespace {
 const QHostAddress kLocal(QStringLiteral("198.51.100.1"));
 const QString kUnit = QStringLiteral("127.0.0.1");
 const QString kOther = QStringLiteral("127.0.0.2");
-// Big enough for the HTTP client's round trip inside the 5 s time-out.
+// The program's waits and counters: the sections' pause and bounds, the
+// install's time-out and ticks, the restart's count. The check and the upload
+// are real network work on this machine: their time-outs (5 s, and 10 s
+// without progress) keep the network's scale, 1, however slow it is.
 constexpr double kScale = 0.05;
 
 QString romPath()
@@ -61,26 +64,6 @@ QString requestPassword(const Request& r)
 {
     return QString::fromUtf8(r.value(0x0103));
 }
-
-// The check and the upload are real network work on this machine: their
-// time-outs (5 s, and 10 s without progress) keep their full length however
-// slow it is. The scale goes to 1 as the check starts (the run shows the
-// address it checks just before) and back once the server has the whole
-// image, before the install's time-out is armed.
-class NetworkStepsAtFullLength : public QObject
-{
-public:
-    NetworkStepsAtFullLength() { QCoreApplication::instance()->installEventFilter(this); }
-    static void uploadEnded() { platform::testing::setTimeScale(kScale); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ToolTipChange && watched->objectName() == u"CHK_IP_TEXT")
-            platform::testing::setTimeScale(1.0);
-        return false;
-    }
-};
 } // namespace
 
 Q_DECLARE_METATYPE(QList<runs_test::InstallAnswer>)
@@ -118,7 +101,6 @@ private slots:
         WebPage web(200);
         FtpServer ftp;
         QVERIFY(ftp.isListening());
-        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         auto& t = PacketProcess::current_target;
@@ -128,6 +110,8 @@ private slots:
         fx.unit->network = ConfAnswer{true, 1, kUnit, 0, false};
         fx.unit->password = ConfAnswer{true, 1, kUnit, 0, false};
         fx.unit->install = {InstallAnswer{1, 0, 30}, InstallAnswer{1, 1, 120}};
+        // The install's ticks and the restart's count wait for nothing: count
+        // them faster; the install's time-out was armed before, at kScale.
         fx.unit->onInstall = [] { platform::testing::setTimeScale(0.01); };
 
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
@@ -332,7 +316,6 @@ private slots:
         QFETCH(QString, message);
         WebPage web(200);
         FtpServer ftp;
-        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
@@ -345,7 +328,7 @@ private slots:
         connect(&timeoutDue, &QTimer::timeout, [&timeoutHasCome] { timeoutHasCome = true; });
         fx.unit->onInstall = [&timeoutDue] {
             timeoutDue.start(platform::scaledMs(60000));
-            // The install's ticks need no network round trip: count them faster.
+            // The install's ticks wait for nothing: count them faster.
             platform::testing::setTimeScale(0.005);
         };
         // The user takes longer over a box than the install's time-out lasts:
@@ -388,7 +371,6 @@ private slots:
     {
         WebPage web(200);
         FtpServer ftp;
-        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         Main* main = fx.open({kLocal}, kUnit);
         QVERIFY(main);
         PacketProcess::current_target.http_port = web.port();
@@ -472,7 +454,6 @@ private slots:
         QFETCH(QString, step);
         WebPage web(step == "check" ? 0 : 200);
         FtpServer ftp;
-        ftp.onStored = NetworkStepsAtFullLength::uploadEnded;
         if (step == "upload")
             ftp.connectBack = false;
         Main* main = fx.open({kLocal}, kUnit);
@@ -502,7 +483,6 @@ private slots:
 private:
     RunsFixture fx;
     QByteArray m_image;
-    NetworkStepsAtFullLength m_fullLength;
 };
 
 QTEST_MAIN(FirmwareRunTest)
