@@ -120,7 +120,7 @@ private slots:
         LabelWatch restart(window->Restart_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         install.sample();
         restart.sample();
 
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = port;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->Net_check).text, "Skipped");
         QCOMPARE(markOf(window->PW_check).text, "Skipped");
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = web->port();
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         const QByteArray request = web->lastRequest();
         QVERIFY2(request.startsWith("GET / HTTP/1.1\r\n"), request.constData());
@@ -280,7 +280,7 @@ private slots:
         main->FTP_DONE = true;
         main->FTP_Success = true;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         QCOMPARE(markOf(window->UP_chk).text, "Failed");
@@ -343,7 +343,7 @@ private slots:
         LabelWatch install(window->Install_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->UP_chk).text, "OK");
         QCOMPARE(markOf(window->Install_chk).text, "Failed");
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(!main->EndBTN->isEnabled());
         // Once it is due, the time-out has acted only where nothing answered:
         // an answer, a refusal too, stops it, and the step's end leaves none.
-        QTRY_VERIFY_WITH_TIMEOUT(timeoutHasCome, kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return timeoutHasCome; }, kPatienceMs));
         QCOMPARE(timeouts.count(), message == "Operation timeout!" ? 1 : 0);
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
@@ -383,7 +383,7 @@ private slots:
         // run's end alone would not tell, with the restart's count after it.
         QVERIFY(QTest::qWaitFor([window] { return !window->PW_check->isHidden(); }, kPatienceMs));
         QVERIFY(fx.clock.elapsed() >= pauseAndBound);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
         QCOMPARE(PacketProcess::current_PW, kOldPassword);
@@ -431,7 +431,7 @@ private slots:
                                                        : ConfAnswer{true, 1, netReplyAddress, 0, false};
         fx.unit->password = ConfAnswer{}; // accepted, no address
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!main->CFG_Thread->isRunning(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(QString(t.set_IP), expected);
         QCOMPARE(window->CHK_IP_TEXT->toolTip(), expected);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
@@ -470,11 +470,11 @@ private slots:
                 return window && window->Install_chk->text().endsWith("seconds");
             return window && !window->Restart_chk->isHidden();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(reached(), kPatienceMs);
+        QVERIFY(QTest::qWaitFor(reached, kPatienceMs));
         const int sent = fx.net.sent.size();
         main->close();
-        QTRY_VERIFY(!fx.main);
-        QTRY_VERIFY(!window);
+        QVERIFY(QTest::qWaitFor([&] { return !fx.main; }, kPatienceMs));
+        QVERIFY(QTest::qWaitFor([&] { return !window; }, kPatienceMs));
         QTest::qWait(200);
         QCOMPARE(fx.net.sent.size(), sent);
         QVERIFY(!platform::findShared<FW_Window>());
