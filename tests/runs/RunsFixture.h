@@ -137,7 +137,7 @@ public:
     // list takes clicks again.
     bool openingDiscoveryEnded() const
     {
-        return QTest::qWaitFor(
+        return runUntil(
             [m = main] {
                 return m && !m->Timer1->isCounting() && m->ListBox1->isEnabled() &&
                        PacketProcess::waitfor == PacketProcess::kNothingAwaited;

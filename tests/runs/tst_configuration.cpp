@@ -128,7 +128,7 @@ private slots:
         } else { // nothing to send: done at once
             QVERIFY(!main->Exec_Thread->isRunning());
         }
-        QVERIFY(QTest::qWaitFor([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
 
         const auto colorOf = [](const QString& mark) {
             return mark == "OK" ? kDarkGreen : mark == "Failed" ? kRed : kDarkBlue;
@@ -171,7 +171,7 @@ private slots:
         PacketProcess::current_target.chg_net = true;
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
         // Woken by the reply, long before the wait's bound.
-        QVERIFY(QTest::qWaitFor([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(fx.sectionsSent(1), 2);
         verifyMark(window->Net_check, "OK", kDarkGreen);
         QVERIFY(fx.clock.elapsed() < platform::scaledMs(60000));
@@ -186,7 +186,7 @@ private slots:
         fx.unit->network = ConfAnswer{true, 1, QStringLiteral("198.51.100.40"), 0, false};
         PacketProcess::current_target.chg_net = true;
         fx.startRun<Set_Window>(main->Exec_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(PacketProcess::current_target.set_IP(), QStringLiteral("198.51.100.40"));
         QVERIFY(main->Browser_BTN->isEnabled());
 
@@ -213,7 +213,7 @@ private slots:
         PacketProcess::current_target.chg_net = true;
         runs::configurationReplied().raise();
         auto* window = fx.startRun<Set_Window>(main->Exec_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->Exec_Thread->isRunning(); }, kPatienceMs));
         verifyMark(window->Net_check, "Failed", kRed);
         QVERIFY(fx.clock.elapsed() >= platform::scaledMs(60000));
     }
@@ -231,11 +231,11 @@ private slots:
         QPointer<Set_Window> window = fx.startRun<Set_Window>(main->Exec_Thread);
         QPointer<platform::Thread> worker = main->Exec_Thread;
         // The request is built a step at a time, giving way between steps.
-        QVERIFY(QTest::qWaitFor([&] { return fx.sectionsSent(1) >= 1; }, kPatienceMs));
+        QVERIFY(runUntil([&] { return fx.sectionsSent(1) >= 1; }, kPatienceMs));
         QCOMPARE(fx.sectionsSent(1), 1);
         QVERIFY(worker->isRunning());
         main->close();
-        QVERIFY(QTest::qWaitFor([&] { return !fx.main; }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !fx.main; }, kPatienceMs));
         QVERIFY(!worker);
         runs::configurationReplied().raise(); // a reply after the close wakes nobody
         QTest::qWait(50);
@@ -266,7 +266,7 @@ private slots:
         main->NextBTN_Action();
         platform::Thread* worker = initialise ? main->CFG_Thread : main->Exec_Thread;
         QVERIFY(worker->isRunning());
-        QVERIFY(QTest::qWaitFor([&] { return !worker->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !worker->isRunning(); }, kPatienceMs));
         QCOMPARE(fx.sectionsSent(4), 1);
         QVERIFY(PacketProcess::current_target.chg_pw);
         if (initialise) {

@@ -120,7 +120,7 @@ private slots:
         LabelWatch restart(window->Restart_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         install.sample();
         restart.sample();
 
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = port;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->Net_check).text, "Skipped");
         QCOMPARE(markOf(window->PW_check).text, "Skipped");
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(main);
         PacketProcess::current_target.http_port = web->port();
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         const QByteArray request = web->lastRequest();
         QVERIFY2(request.startsWith("GET / HTTP/1.1\r\n"), request.constData());
@@ -280,7 +280,7 @@ private slots:
         main->FTP_DONE = true;
         main->FTP_Success = true;
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
         QCOMPARE(markOf(window->UP_chk).text, "Failed");
@@ -335,7 +335,7 @@ private slots:
         // it stays up until that time-out is due.
         fx.onDialog = [&timeoutHasCome](const platform::DialogRequest&) {
             // Should it never come, the check after the run says so.
-            (void)QTest::qWaitFor([&timeoutHasCome] { return timeoutHasCome; }, kPatienceMs);
+            (void)runUntil([&timeoutHasCome] { return timeoutHasCome; }, kPatienceMs);
         };
         QSignalSpy timeouts(main->Timer1, &platform::Timer::action);
         main->control_buttons(0, 0, 0); // as "End" leaves the command bar
@@ -343,7 +343,7 @@ private slots:
         LabelWatch install(window->Install_chk);
         // The unit answers once the install's counter has begun.
         fx.unit->answerInstallWhen = [&install] { return !install.texts.isEmpty(); };
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
 
         QCOMPARE(markOf(window->UP_chk).text, "OK");
         QCOMPARE(markOf(window->Install_chk).text, "Failed");
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(!main->EndBTN->isEnabled());
         // Once it is due, the time-out has acted only where nothing answered:
         // an answer, a refusal too, stops it, and the step's end leaves none.
-        QVERIFY(QTest::qWaitFor([&] { return timeoutHasCome; }, kPatienceMs));
+        QVERIFY(runUntil([&] { return timeoutHasCome; }, kPatienceMs));
         QCOMPARE(timeouts.count(), message == "Operation timeout!" ? 1 : 0);
         QCOMPARE(fx.dialogs, message.isEmpty() ? QStringList() : QStringList{message});
     }
@@ -381,9 +381,9 @@ private slots:
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
         // The step's mark comes after the pause and the whole bound; the
         // run's end alone would not tell, with the restart's count after it.
-        QVERIFY(QTest::qWaitFor([window] { return !window->PW_check->isHidden(); }, kPatienceMs));
+        QVERIFY(runUntil([window] { return !window->PW_check->isHidden(); }, kPatienceMs));
         QVERIFY(fx.clock.elapsed() >= pauseAndBound);
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(markOf(window->PW_check).text, "Failed");
         QCOMPARE(shell::textColor(window->PW_check), kRed);
         QCOMPARE(PacketProcess::current_PW, kOldPassword);
@@ -431,7 +431,7 @@ private slots:
                                                        : ConfAnswer{true, 1, netReplyAddress, 0, false};
         fx.unit->password = ConfAnswer{}; // accepted, no address
         auto* window = fx.startRun<FW_Window>(main->CFG_Thread);
-        QVERIFY(QTest::qWaitFor([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !main->CFG_Thread->isRunning(); }, kPatienceMs));
         QCOMPARE(QString(t.set_IP), expected);
         QCOMPARE(window->CHK_IP_TEXT->toolTip(), expected);
         QCOMPARE(markOf(window->Seg_chk).text, "OK");
@@ -470,11 +470,11 @@ private slots:
                 return window && window->Install_chk->text().endsWith("seconds");
             return window && !window->Restart_chk->isHidden();
         };
-        QVERIFY(QTest::qWaitFor(reached, kPatienceMs));
+        QVERIFY(runUntil(reached, kPatienceMs));
         const int sent = fx.net.sent.size();
         main->close();
-        QVERIFY(QTest::qWaitFor([&] { return !fx.main; }, kPatienceMs));
-        QVERIFY(QTest::qWaitFor([&] { return !window; }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !fx.main; }, kPatienceMs));
+        QVERIFY(runUntil([&] { return !window; }, kPatienceMs));
         QTest::qWait(200);
         QCOMPARE(fx.net.sent.size(), sent);
         QVERIFY(!platform::findShared<FW_Window>());

@@ -63,7 +63,7 @@ public:
     // Waits until the running discovery window has ended.
     static bool discoveryEnded(Main* w)
     {
-        return QTest::qWaitFor([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); }, kPatienceMs);
+        return runUntil([w] { return !w->Timer1->isCounting() && w->ListBox1->isEnabled(); });
     }
 
     // Opens the wizard and lets its first discovery window end.
