@@ -40,7 +40,8 @@ Datagram DatagramSocket::receive(qint64 maxBytes)
 void DatagramSocket::socketReady()
 {
     // Our own signal is still running; its reader is told again once it
-    // returns. With no one listening, telling again would never end.
+    // returns. With no one listening, nothing would ever read: the socket
+    // below is left silent, at no cost, until a listener comes.
     if (m_telling)
         return;
     if (!listened()) {
